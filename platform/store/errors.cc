@@ -1,0 +1,42 @@
+#include "platform/store/errors.h"
+
+#include <lmdb.h>
+
+#include <cerrno>
+
+namespace orvanta::store {
+
+LONG TranslateError(int code, Direction direction) {
+  switch (code) {
+    case MDB_SUCCESS:
+      return ERROR_SUCCESS;
+    case MDB_NOTFOUND:
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case MDB_MAP_FULL:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ERROR_DISK_FULL;
+    case ENOMEM:
+    case MDB_TXN_FULL:
+    case MDB_READERS_FULL:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case MDB_INVALID:
+    case MDB_CORRUPTED:
+    case MDB_PAGE_NOTFOUND:
+    case MDB_VERSION_MISMATCH:
+    case MDB_INCOMPATIBLE:
+    case MDB_BAD_VALSIZE:
+    case MDB_BAD_DBI:
+      return ERROR_BADDB;
+    default:
+      return direction == Direction::kWrite ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
+  }
+}
+
+}  // namespace orvanta::store

@@ -1,0 +1,54 @@
+// Key handles: what an HKEY stands for, and the table that tells real handles from garbage.
+//
+// An HKEY other than the two roots is a token (slot index and generation) into a process-wide
+// table, so that a closed, stale or made-up handle is refused with ERROR_INVALID_HANDLE instead of
+// being followed. A handle names its key by hive and key id, not by path: it keeps naming the same
+// key while others are renamed around it, and fails with ERROR_KEY_DELETED once the key is gone.
+#ifndef ORVANTA_PLATFORM_STORE_HANDLES_H_
+#define ORVANTA_PLATFORM_STORE_HANDLES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "orvanta/platform.h"
+#include "platform/store/hive_location.h"
+#include "platform/store/tx.h"
+
+namespace orvanta::store {
+
+// The names of a key's sub-keys or values read so far, kept between calls so that listing n
+// names by index costs O(n); valid while the hive's version stays `version`.
+struct Listing {
+  bool started = false;
+  std::uint64_t version = 0;
+  ListCursor cursor;
+  std::vector<std::wstring> names;
+};
+
+struct KeyHandle {
+  KeyHandle(Root r, std::uint64_t key_id, REGSAM granted) : root(r), id(key_id), access(granted) {}
+
+  const Root root;
+  const std::uint64_t id;
+  const REGSAM access;
+  std::mutex listing_mutex;  // a handle may be shared by threads, as on Windows
+  Listing listings[2];       // indexed by Table
+};
+
+// The handle behind `key` (a root or a registered handle), or null.
+KeyHandle* LookupHandle(HKEY key);
+
+HKEY RegisterHandle(std::unique_ptr<KeyHandle> handle);
+
+// Ends a registered handle; false when `key` is none.
+bool ReleaseHandle(HKEY key);
+
+std::size_t RegisteredHandleCount();
+
+}  // namespace orvanta::store
+
+#endif  // ORVANTA_PLATFORM_STORE_HANDLES_H_

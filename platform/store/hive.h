@@ -1,0 +1,118 @@
+// A hive: the LMDB environment of one root, opened once per process.
+//
+// The hive is opened on first use. One that does not exist yet reads as empty and is created by
+// the first write; the machine hive is created readable by everyone (folder 0755, data 0644, lock
+// file 0666, since every reader registers itself in the lock file), the user hive private to its
+// user (0700, files 0600). A process opens a hive read-write when it may write its files, and
+// read-only otherwise. After a fork the child opens its hives anew: LMDB environments must not
+// be used across fork().
+//
+// Every registry call is one transaction: reads use the calling thread's reusable read
+// transaction (no allocation, no system call), a change is one write transaction committed with a
+// full sync before the call returns.
+#ifndef ORVANTA_PLATFORM_STORE_HIVE_H_
+#define ORVANTA_PLATFORM_STORE_HIVE_H_
+
+#include <lmdb.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "orvanta/platform.h"
+#include "platform/store/hive_location.h"
+#include "platform/store/tx.h"
+
+namespace orvanta::store {
+
+class Hive {
+ public:
+  // The process's hive of `root`.
+  static Hive& Of(Root root);
+
+  // Runs `body(Tx&)` in a read transaction on the latest committed state.
+  template <typename Body>
+  LONG Read(Body&& body);
+
+  // Runs `body(Tx&)` in a write transaction, committed durably when it returns ERROR_SUCCESS and
+  // abandoned otherwise, so that a failed call changes nothing. Creates a missing hive.
+  template <typename Body>
+  LONG Write(Body&& body);
+
+  // ERROR_SUCCESS when this process may change the hive, else why not.
+  LONG CheckWritable();
+
+  // The id of the hive's last committed transaction; while it stays the same, nothing changed.
+  std::uint64_t Version();
+
+  // What went wrong the last time the hive could not be opened, for people to read.
+  std::string Problem();
+
+  Hive(const Hive&) = delete;
+  Hive& operator=(const Hive&) = delete;
+
+ private:
+  struct ReadLease {
+    MDB_txn* txn = nullptr;
+    bool borrowed = false;  // the thread's reusable transaction, to be reset afterwards
+  };
+
+  Hive(Root root, std::uint64_t epoch);
+  ~Hive() = delete;  // hives live as long as the process (and are abandoned after fork)
+
+  LONG AcquireRead(ReadLease* lease);
+  void ReleaseRead(ReadLease* lease);
+  LONG BeginWrite(MDB_txn** txn);
+  LONG Commit(MDB_txn* txn);
+
+  // Opens the environment if its files exist (or `create`). ERROR_FILE_NOT_FOUND: no hive yet.
+  LONG EnsureOpen(bool create);
+  LONG OpenEnvironment(const HiveLocation& location, bool create);
+  LONG Fail(std::string problem, LONG status);
+
+  const Root root_;
+  const std::uint64_t epoch_;
+  std::mutex mutex_;
+  std::atomic<bool> open_{false};
+  MDB_env* env_ = nullptr;
+  Databases dbs_{};
+  bool writable_ = false;
+  std::uint64_t serial_ = 0;  // tells this environment's reusable read transactions apart
+  std::string problem_;
+
+  friend struct HiveRegistry;
+  friend struct ThreadReaders;
+};
+
+template <typename Body>
+LONG Hive::Read(Body&& body) {
+  ReadLease lease;
+  LONG status = AcquireRead(&lease);
+  if (status == ERROR_FILE_NOT_FOUND) {
+    Tx empty(nullptr, nullptr, Direction::kRead);
+    return body(empty);
+  }
+  if (status != ERROR_SUCCESS) return status;
+  Tx tx(lease.txn, &dbs_, Direction::kRead);
+  status = body(tx);
+  ReleaseRead(&lease);
+  return status;
+}
+
+template <typename Body>
+LONG Hive::Write(Body&& body) {
+  MDB_txn* txn = nullptr;
+  if (LONG status = BeginWrite(&txn)) return status;
+  Tx tx(txn, &dbs_, Direction::kWrite);
+  LONG status = body(tx);
+  if (status != ERROR_SUCCESS) {
+    mdb_txn_abort(txn);
+    return status;
+  }
+  return Commit(txn);
+}
+
+}  // namespace orvanta::store
+
+#endif  // ORVANTA_PLATFORM_STORE_HIVE_H_

@@ -1,0 +1,95 @@
+// The on-disk format of a registry hive.
+//
+// A hive is one LMDB environment (a folder holding data.mdb and lock.mdb) with four named
+// databases. Integers inside records are little-endian; integers that lead an index key are
+// big-endian, so that LMDB's byte order sorts entries by owner first. Text is UTF-16LE, except the
+// folded names inside index keys, which are UTF-16BE so that byte order is code-unit order.
+//
+//   "meta"    "format"  -> u32 format version (kFormatVersion)
+//             "next-id" -> u64 the id that the next created key receives; ids are never reused,
+//                          so a handle to a deleted key can never reach a key created later
+//   "nodes"   u64 BE key id -> u64 parent key id, then the key's name as written (UTF-16LE).
+//             Every existing key has one; the root (kRootKeyId) has parent 0 and an empty name.
+//   "keys"    index key (owner = parent id) -> u64 child key id, then the name as written
+//   "values"  index key (owner = key id) -> u32 value type, u16 name length in units,
+//             the name as written (UTF-16LE), then the value's data byte for byte
+//
+// An index key is the owner id (u64 BE) followed by the folded name (see text/fold.h). LMDB keys
+// hold at most 511 bytes, so a folded name of more than kShortNameUnits units is cut to that many
+// and followed by its 64-bit FNV-1a hash (u64 BE); entries in that long form are ordered by full
+// name when listed, and a lookup checks the full name.
+#ifndef ORVANTA_PLATFORM_STORE_RECORDS_H_
+#define ORVANTA_PLATFORM_STORE_RECORDS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvanta::store {
+
+inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::uint64_t kRootKeyId = 1;
+inline constexpr std::size_t kShortNameUnits = 240;
+inline constexpr std::size_t kIndexKeyMaxBytes = 8 + 2 * kShortNameUnits + 8;
+
+inline constexpr char kMetaFormat[] = "format";
+inline constexpr char kMetaNextId[] = "next-id";
+
+// An index key, built in place (no allocation on the read path).
+class IndexKey {
+ public:
+  IndexKey(std::uint64_t owner, std::u16string_view name);
+
+  const char* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  bool long_form() const { return size_ == kIndexKeyMaxBytes; }
+
+  // The first key of `owner`'s range: every index key of `owner` sorts at or after it.
+  static IndexKey RangeStart(std::uint64_t owner) { return IndexKey(owner, std::u16string_view()); }
+
+ private:
+  char bytes_[kIndexKeyMaxBytes];
+  std::size_t size_;
+};
+
+// Whether a raw index key belongs to `owner`, and whether it is in the long form.
+bool IndexKeyHasOwner(const void* key, std::size_t size, std::uint64_t owner);
+inline bool IndexKeyIsLong(std::size_t size) { return size == kIndexKeyMaxBytes; }
+
+void PutU16(std::string& out, std::uint16_t v);
+void PutU32(std::string& out, std::uint32_t v);
+void PutU64(std::string& out, std::uint64_t v);
+void PutU64BigEndian(std::string& out, std::uint64_t v);
+std::uint32_t GetU32(const void* p);
+std::uint64_t GetU64(const void* p);
+std::uint16_t GetU16(const void* p);
+
+// A "keys" record: the child id and the name as written.
+struct KeyRecord {
+  std::uint64_t id;
+  std::u16string name;
+};
+std::string EncodeKeyRecord(std::uint64_t id, std::u16string_view name);
+bool DecodeKeyRecord(const void* data, std::size_t size, KeyRecord* out);
+
+// A "nodes" record.
+std::string EncodeNodeRecord(std::uint64_t parent, std::u16string_view name);
+
+// A "values" record, viewed in place.
+struct ValueRecord {
+  std::uint32_t type;
+  std::u16string name;
+  const unsigned char* data;
+  std::size_t size;
+};
+std::string EncodeValueRecord(std::uint32_t type, std::u16string_view name, const void* data,
+                              std::size_t size);
+bool DecodeValueRecord(const void* data, std::size_t size, ValueRecord* out);
+// Only the type and data, without copying the name.
+bool DecodeValueData(const void* data, std::size_t size, std::uint32_t* type,
+                     const unsigned char** bytes, std::size_t* byte_count);
+
+}  // namespace orvanta::store
+
+#endif  // ORVANTA_PLATFORM_STORE_RECORDS_H_

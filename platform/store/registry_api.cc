@@ -1,0 +1,236 @@
+// The nine registry operations over the store: argument checks, handles and access rights here;
+// the data work in Tx, one transaction per call.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/registry.h"
+#include "platform/store/handles.h"
+#include "platform/store/hive.h"
+#include "platform/store/key_path.h"
+#include "platform/store/testing.h"
+#include "platform/text/utf16.h"
+
+using orvanta::store::Hive;
+using orvanta::store::KeyHandle;
+using orvanta::store::KeyPath;
+using orvanta::store::Listing;
+using orvanta::store::Operation;
+using orvanta::store::Table;
+using orvanta::store::TakeFault;
+using orvanta::store::Tx;
+
+namespace {
+
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+constexpr std::size_t kListingChunk = 256;
+
+bool Grants(const KeyHandle& handle, REGSAM rights) { return (handle.access & rights) != 0; }
+
+// Opening with write rights on a hive this process may not write is refused up front, as Windows
+// refuses it to a user who is not an administrator.
+LONG CheckRequestedAccess(Hive& hive, REGSAM desired) {
+  return (desired & kWriteRights) != 0 ? hive.CheckWritable() : ERROR_SUCCESS;
+}
+
+// The name at `index` of a key's sub-keys or values, read on from where the last call stopped.
+LONG ListedName(KeyHandle& handle, Table table, DWORD index, std::wstring* name) {
+  Hive& hive = Hive::Of(handle.root);
+  std::lock_guard<std::mutex> lock(handle.listing_mutex);
+  Listing& listing = handle.listings[static_cast<int>(table)];
+  bool current = listing.started && listing.version == hive.Version();
+  if (!current || (index >= listing.names.size() && !listing.cursor.complete)) {
+    LONG status = hive.Read([&](Tx& tx) {
+      if (!listing.started || listing.version != tx.SnapshotId()) {
+        listing = Listing{};
+        listing.started = true;
+        listing.version = tx.SnapshotId();
+      }
+      std::vector<std::u16string> more;
+      while (index >= listing.names.size() + more.size() && !listing.cursor.complete) {
+        std::size_t want = std::max(kListingChunk, index + 1 - listing.names.size() - more.size());
+        if (LONG s = tx.ListNames(table, handle.id, want, &listing.cursor, &more)) return s;
+      }
+      for (const std::u16string& units : more) listing.names.push_back(orvanta::text::ToWide(units));
+      return ERROR_SUCCESS;
+    });
+    if (status != ERROR_SUCCESS) {
+      listing = Listing{};
+      return status;
+    }
+  }
+  if (index >= listing.names.size()) return ERROR_NO_MORE_ITEMS;
+  *name = listing.names[index];
+  return ERROR_SUCCESS;
+}
+
+LONG CopyName(const std::wstring& name, wchar_t* out, DWORD* length) {
+  if (name.size() + 1 > *length) return ERROR_MORE_DATA;
+  std::copy(name.begin(), name.end(), out);
+  out[name.size()] = L'\0';
+  *length = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
+// Fills type, data and size as RegQueryValueExW does.
+LONG CopyValue(const orvanta::store::ValueView& value, DWORD* type, BYTE* data, DWORD* size) {
+  if (type != nullptr) *type = value.type;
+  if (data != nullptr) {
+    if (*size < value.size) {
+      *size = static_cast<DWORD>(value.size);
+      return ERROR_MORE_DATA;
+    }
+    if (value.size != 0) std::memcpy(data, value.data, value.size);
+  }
+  if (size != nullptr) *size = static_cast<DWORD>(value.size);
+  return ERROR_SUCCESS;
+}
+
+LONG ReadValue(KeyHandle& handle, const std::u16string& name, DWORD* type, BYTE* data,
+               DWORD* size) {
+  return Hive::Of(handle.root).Read([&](Tx& tx) {
+    orvanta::store::ValueView value;
+    if (LONG status = tx.GetValue(handle.id, name, &value)) return status;
+    return CopyValue(value, type, data, size);
+  });
+}
+
+}  // namespace
+
+LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM desired,
+                      PHKEY result) {
+  if (LONG fault = TakeFault(Operation::kOpenKey)) return fault;
+  KeyHandle* base = orvanta::store::LookupHandle(key);
+  if (base == nullptr) return ERROR_INVALID_HANDLE;
+  if (result == nullptr || options != 0) return ERROR_INVALID_PARAMETER;
+  KeyPath path;
+  if (LONG status = KeyPath::Parse(sub_key, &path)) return status;
+  Hive& hive = Hive::Of(base->root);
+  if (LONG status = CheckRequestedAccess(hive, desired)) return status;
+  std::uint64_t id = 0;
+  if (LONG status = hive.Read([&](Tx& tx) { return tx.Resolve(base->id, path, &id); })) {
+    return status;
+  }
+  *result = orvanta::store::RegisterHandle(std::make_unique<KeyHandle>(base->root, id, desired));
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD /*reserved*/,
+                        wchar_t* /*class_name*/, DWORD options, REGSAM desired,
+                        LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, DWORD* disposition) {
+  if (LONG fault = TakeFault(Operation::kCreateKey)) return fault;
+  KeyHandle* base = orvanta::store::LookupHandle(key);
+  if (base == nullptr) return ERROR_INVALID_HANDLE;
+  if (result == nullptr || options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
+  KeyPath path;
+  if (LONG status = KeyPath::Parse(sub_key, &path)) return status;
+  Hive& hive = Hive::Of(base->root);
+  if (LONG status = CheckRequestedAccess(hive, desired)) return status;
+  std::uint64_t id = 0;
+  bool created = false;
+  // Most creates find the key there already; only a missing one costs a write transaction.
+  LONG status = hive.Read([&](Tx& tx) { return tx.Resolve(base->id, path, &id); });
+  if (status == ERROR_FILE_NOT_FOUND) {
+    if (!Grants(*base, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    status = hive.Write([&](Tx& tx) { return tx.CreatePath(base->id, path, &id, &created); });
+  }
+  if (status != ERROR_SUCCESS) return status;
+  *result = orvanta::store::RegisterHandle(std::make_unique<KeyHandle>(base->root, id, desired));
+  if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+  if (LONG fault = TakeFault(Operation::kCloseKey)) return fault;
+  if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
+  return orvanta::store::ReleaseHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* type, BYTE* data,
+                         DWORD* size) {
+  if (LONG fault = TakeFault(Operation::kQueryValue)) return fault;
+  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  if (reserved != nullptr || (data != nullptr && size == nullptr)) return ERROR_INVALID_PARAMETER;
+  if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  std::u16string value_name;
+  if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
+  return ReadValue(*handle, value_name, type, data, size);
+}
+
+LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD type,
+                       const BYTE* data, DWORD size) {
+  if (LONG fault = TakeFault(Operation::kSetValue)) return fault;
+  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
+  if (!Grants(*handle, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  std::u16string value_name;
+  if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
+  return Hive::Of(handle->root).Write(
+      [&](Tx& tx) { return tx.PutValue(handle->id, value_name, type, data, size); });
+}
+
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
+                      wchar_t* /*class_name*/, DWORD* class_length, PFILETIME last_write) {
+  if (LONG fault = TakeFault(Operation::kEnumKey)) return fault;
+  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  if (name == nullptr || name_length == nullptr || reserved != nullptr) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (!Grants(*handle, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  std::wstring found;
+  if (LONG status = ListedName(*handle, Table::kKeys, index, &found)) return status;
+  if (LONG status = CopyName(found, name, name_length)) return status;
+  if (class_length != nullptr) *class_length = 0;
+  if (last_write != nullptr) *last_write = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
+                      DWORD* type, BYTE* data, DWORD* size) {
+  if (LONG fault = TakeFault(Operation::kEnumValue)) return fault;
+  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  if (name == nullptr || name_length == nullptr || reserved != nullptr ||
+      (data != nullptr && size == nullptr)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  std::wstring found;
+  if (LONG status = ListedName(*handle, Table::kValues, index, &found)) return status;
+  if (found.size() + 1 > *name_length) return ERROR_MORE_DATA;
+  if (type != nullptr || data != nullptr || size != nullptr) {
+    if (LONG status = ReadValue(*handle, orvanta::text::ToUtf16(found), type, data, size)) {
+      return status;
+    }
+  }
+  return CopyName(found, name, name_length);
+}
+
+LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
+  if (LONG fault = TakeFault(Operation::kDeleteValue)) return fault;
+  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  if (!Grants(*handle, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  std::u16string value_name;
+  if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
+  return Hive::Of(handle->root).Write(
+      [&](Tx& tx) { return tx.DeleteValue(handle->id, value_name); });
+}
+
+LSTATUS RegDeleteKeyW(HKEY key, const wchar_t* sub_key) {
+  if (LONG fault = TakeFault(Operation::kDeleteKey)) return fault;
+  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  if (sub_key == nullptr) return ERROR_INVALID_PARAMETER;
+  if (!Grants(*handle, kWriteRights)) return ERROR_ACCESS_DENIED;
+  KeyPath path;
+  if (LONG status = KeyPath::Parse(sub_key, &path)) return status;
+  return Hive::Of(handle->root).Write([&](Tx& tx) { return tx.DeleteKey(handle->id, path); });
+}
+
+namespace orvanta::store::testing {
+std::size_t OpenHandleCount() { return RegisteredHandleCount(); }
+}  // namespace orvanta::store::testing

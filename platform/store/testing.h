@@ -1,0 +1,48 @@
+// Hooks for the library's tests: the count of open handles, fault injection at the registry seam,
+// and a small map for filling a hive. Not exported from the shared library.
+#ifndef ORVANTA_PLATFORM_STORE_TESTING_H_
+#define ORVANTA_PLATFORM_STORE_TESTING_H_
+
+#include <cstddef>
+
+#include "orvanta/platform.h"
+
+namespace orvanta::store {
+
+// The nine registry operations, for naming one in a fault.
+enum class Operation {
+  kOpenKey,
+  kCreateKey,
+  kCloseKey,
+  kQueryValue,
+  kSetValue,
+  kEnumKey,
+  kEnumValue,
+  kDeleteValue,
+  kDeleteKey,
+};
+inline constexpr int kOperationCount = 9;
+
+namespace testing {
+
+// Handles that an open or create returned and no close has ended.
+std::size_t OpenHandleCount();
+
+// The next `count` calls of `operation` fail with `error` before doing anything (a close that the
+// store refuses keeps its handle open).
+void FailNext(Operation operation, LONG error, int count = 1);
+void ClearFaults();
+
+// The map size of hives opened from now on (normally 1 GiB); a small one makes a full hive.
+void SetMapSize(std::size_t bytes);
+
+}  // namespace testing
+
+// The fault armed for `operation`, or ERROR_SUCCESS; consumes one armed failure.
+LONG TakeFault(Operation operation);
+
+std::size_t MapSize();
+
+}  // namespace orvanta::store
+
+#endif  // ORVANTA_PLATFORM_STORE_TESTING_H_

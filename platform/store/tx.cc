@@ -1,0 +1,304 @@
+#include "platform/store/tx.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/store/records.h"
+#include "platform/text/fold.h"
+#include "platform/text/utf16.h"
+
+namespace orvanta::store {
+namespace {
+
+MDB_val View(const void* data, std::size_t size) {
+  return MDB_val{size, const_cast<void*>(data)};
+}
+
+std::u16string_view NameOf(Table table, const MDB_val& record, std::u16string* storage) {
+  const auto* bytes = static_cast<const char*>(record.mv_data);
+  if (table == Table::kKeys) {
+    if (record.mv_size < 8) return {};
+    *storage = text::FromUtf16LeBytes(bytes + 8, record.mv_size - 8);
+  } else {
+    if (record.mv_size < 6) return {};
+    std::size_t name_bytes = 2 * std::size_t{GetU16(bytes + 4)};
+    if (record.mv_size < 6 + name_bytes) return {};
+    *storage = text::FromUtf16LeBytes(bytes + 6, name_bytes);
+  }
+  return *storage;
+}
+
+// Long-form index keys sort by the hash of the name after its first units; put runs of them that
+// share those units back into name order.
+void OrderLongForms(std::vector<std::u16string>& names, std::size_t first,
+                    const std::vector<std::string>& raw_keys) {
+  std::size_t i = 0;
+  while (i < raw_keys.size()) {
+    std::size_t j = i + 1;
+    if (IndexKeyIsLong(raw_keys[i].size())) {
+      while (j < raw_keys.size() && IndexKeyIsLong(raw_keys[j].size()) &&
+             std::memcmp(raw_keys[i].data(), raw_keys[j].data(), kIndexKeyMaxBytes - 8) == 0) {
+        ++j;
+      }
+      std::sort(names.begin() + static_cast<std::ptrdiff_t>(first + i),
+                names.begin() + static_cast<std::ptrdiff_t>(first + j),
+                [](const std::u16string& a, const std::u16string& b) {
+                  return text::CompareFolded(a, b) < 0;
+                });
+    }
+    i = j;
+  }
+}
+
+}  // namespace
+
+LONG Tx::Fail(int code) const { return TranslateError(code, direction_); }
+
+LONG Tx::Get(MDB_dbi db, const void* key, std::size_t size, MDB_val* data) {
+  if (txn_ == nullptr) return ERROR_FILE_NOT_FOUND;
+  MDB_val k = View(key, size);
+  int rc = mdb_get(txn_, db, &k, data);
+  return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
+}
+
+LONG Tx::Put(MDB_dbi db, const void* key, std::size_t size, const std::string& data) {
+  MDB_val k = View(key, size);
+  MDB_val v = View(data.data(), data.size());
+  int rc = mdb_put(txn_, db, &k, &v, 0);
+  return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
+}
+
+LONG Tx::CheckKey(std::uint64_t id) {
+  if (id == kRootKeyId) return ERROR_SUCCESS;
+  std::string key;
+  PutU64BigEndian(key, id);
+  MDB_val data;
+  LONG status = Get(dbs_ ? dbs_->nodes : 0, key.data(), key.size(), &data);
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : status;
+}
+
+LONG Tx::FindChild(std::uint64_t parent, std::u16string_view name, std::uint64_t* child) {
+  IndexKey key(parent, name);
+  MDB_val data;
+  if (LONG status = Get(dbs_ ? dbs_->keys : 0, key.data(), key.size(), &data)) return status;
+  if (data.mv_size < 8) return ERROR_BADDB;
+  if (key.long_form()) {
+    KeyRecord record;
+    if (!DecodeKeyRecord(data.mv_data, data.mv_size, &record)) return ERROR_BADDB;
+    if (text::CompareFolded(record.name, name) != 0) return ERROR_FILE_NOT_FOUND;
+  }
+  *child = GetU64(data.mv_data);
+  return ERROR_SUCCESS;
+}
+
+LONG Tx::Resolve(std::uint64_t start, const KeyPath& path, std::uint64_t* id) {
+  if (LONG status = CheckKey(start)) return status;
+  std::uint64_t current = start;
+  LONG status = path.ForEach([&](std::u16string_view name, bool) {
+    return FindChild(current, name, &current);
+  });
+  if (status == ERROR_SUCCESS) *id = current;
+  return status;
+}
+
+LONG Tx::NextId(std::uint64_t* id) {
+  MDB_val data;
+  if (LONG status = Get(dbs_->meta, kMetaNextId, sizeof kMetaNextId - 1, &data)) {
+    return status == ERROR_FILE_NOT_FOUND ? ERROR_BADDB : status;
+  }
+  if (data.mv_size != 8) return ERROR_BADDB;
+  *id = GetU64(data.mv_data);
+  std::string next;
+  PutU64(next, *id + 1);
+  return Put(dbs_->meta, kMetaNextId, sizeof kMetaNextId - 1, next);
+}
+
+LONG Tx::CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id, bool* created) {
+  if (LONG status = CheckKey(start)) return status;
+  std::uint64_t current = start;
+  *created = false;
+  LONG status = path.ForEach([&](std::u16string_view name, bool) {
+    LONG found = FindChild(current, name, &current);
+    if (found != ERROR_FILE_NOT_FOUND) return found;
+    IndexKey key(current, name);
+    MDB_val existing;
+    if (key.long_form() && Get(dbs_->keys, key.data(), key.size(), &existing) == ERROR_SUCCESS) {
+      return ERROR_INVALID_PARAMETER;  // another name holds the same hash: refuse, change nothing
+    }
+    std::uint64_t child = 0;
+    if (LONG s = NextId(&child)) return s;
+    std::string node_key;
+    PutU64BigEndian(node_key, child);
+    if (LONG s = Put(dbs_->nodes, node_key.data(), node_key.size(), EncodeNodeRecord(current, name))) {
+      return s;
+    }
+    if (LONG s = Put(dbs_->keys, key.data(), key.size(), EncodeKeyRecord(child, name))) return s;
+    current = child;
+    *created = true;
+    return ERROR_SUCCESS;
+  });
+  if (status == ERROR_SUCCESS) *id = current;
+  return status;
+}
+
+LONG Tx::HasChildren(std::uint64_t id, bool* has) {
+  MDB_cursor* cursor = nullptr;
+  if (int rc = mdb_cursor_open(txn_, dbs_->keys, &cursor)) return Fail(rc);
+  IndexKey start = IndexKey::RangeStart(id);
+  MDB_val k = View(start.data(), start.size());
+  MDB_val v;
+  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+  mdb_cursor_close(cursor);
+  if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) return Fail(rc);
+  *has = rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, id);
+  return ERROR_SUCCESS;
+}
+
+LONG Tx::DeleteOwnedValues(std::uint64_t id) {
+  MDB_cursor* cursor = nullptr;
+  if (int rc = mdb_cursor_open(txn_, dbs_->values, &cursor)) return Fail(rc);
+  IndexKey start = IndexKey::RangeStart(id);
+  MDB_val k = View(start.data(), start.size());
+  MDB_val v;
+  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, id)) {
+    rc = mdb_cursor_del(cursor, 0);
+    // Seek again rather than trust the cursor's place after a delete at the end of a page.
+    k = View(start.data(), start.size());
+    if (rc == MDB_SUCCESS) rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+  }
+  mdb_cursor_close(cursor);
+  return rc == MDB_SUCCESS || rc == MDB_NOTFOUND ? ERROR_SUCCESS : Fail(rc);
+}
+
+LONG Tx::DeleteKey(std::uint64_t start, const KeyPath& path) {
+  if (LONG status = CheckKey(start)) return status;
+  std::uint64_t parent = start;
+  std::uint64_t target = start;
+  std::u16string name;
+  LONG status = path.ForEach([&](std::u16string_view component, bool) {
+    parent = target;
+    name.assign(component);
+    return FindChild(parent, component, &target);
+  });
+  if (status != ERROR_SUCCESS) return status;
+  if (target == kRootKeyId) return ERROR_ACCESS_DENIED;
+  if (path.empty()) {
+    // The key itself: find its parent and name from its node record.
+    std::string node_key;
+    PutU64BigEndian(node_key, target);
+    MDB_val node;
+    if (LONG s = Get(dbs_->nodes, node_key.data(), node_key.size(), &node)) return s;
+    KeyRecord record;
+    if (!DecodeKeyRecord(node.mv_data, node.mv_size, &record)) return ERROR_BADDB;
+    parent = record.id;
+    name = record.name;
+  }
+  bool has_children = false;
+  if (LONG s = HasChildren(target, &has_children)) return s;
+  if (has_children) return ERROR_ACCESS_DENIED;
+  if (LONG s = DeleteOwnedValues(target)) return s;
+  std::string node_key;
+  PutU64BigEndian(node_key, target);
+  MDB_val k = View(node_key.data(), node_key.size());
+  if (int rc = mdb_del(txn_, dbs_->nodes, &k, nullptr)) return Fail(rc);
+  IndexKey index(parent, name);
+  MDB_val ik = View(index.data(), index.size());
+  if (int rc = mdb_del(txn_, dbs_->keys, &ik, nullptr)) return Fail(rc);
+  return ERROR_SUCCESS;
+}
+
+LONG Tx::GetValue(std::uint64_t key, std::u16string_view name, ValueView* value) {
+  IndexKey index(key, name);
+  MDB_val data;
+  LONG status = Get(dbs_ ? dbs_->values : 0, index.data(), index.size(), &data);
+  if (status == ERROR_FILE_NOT_FOUND) {
+    // A value lookup cannot tell a missing value from a deleted key; the node record can.
+    LONG key_status = CheckKey(key);
+    return key_status == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : key_status;
+  }
+  if (status != ERROR_SUCCESS) return status;
+  if (index.long_form()) {
+    ValueRecord record;
+    if (!DecodeValueRecord(data.mv_data, data.mv_size, &record)) return ERROR_BADDB;
+    if (text::CompareFolded(record.name, name) != 0) return ERROR_FILE_NOT_FOUND;
+  }
+  if (!DecodeValueData(data.mv_data, data.mv_size, &value->type, &value->data, &value->size)) {
+    return ERROR_BADDB;
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG Tx::PutValue(std::uint64_t key, std::u16string_view name, DWORD type, const void* data,
+                  std::size_t size) {
+  if (LONG status = CheckKey(key)) return status;
+  IndexKey index(key, name);
+  if (index.long_form()) {
+    MDB_val existing;
+    if (Get(dbs_->values, index.data(), index.size(), &existing) == ERROR_SUCCESS) {
+      ValueRecord record;
+      if (!DecodeValueRecord(existing.mv_data, existing.mv_size, &record)) return ERROR_BADDB;
+      if (text::CompareFolded(record.name, name) != 0) return ERROR_INVALID_PARAMETER;
+    }
+  }
+  return Put(dbs_->values, index.data(), index.size(), EncodeValueRecord(type, name, data, size));
+}
+
+LONG Tx::DeleteValue(std::uint64_t key, std::u16string_view name) {
+  ValueView existing;
+  if (LONG status = GetValue(key, name, &existing)) return status;
+  IndexKey index(key, name);
+  MDB_val k = View(index.data(), index.size());
+  int rc = mdb_del(txn_, dbs_->values, &k, nullptr);
+  return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
+}
+
+LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
+                   std::vector<std::u16string>* names) {
+  if (LONG status = CheckKey(owner)) return status;
+  if (cursor->complete) return ERROR_SUCCESS;
+  if (txn_ == nullptr) {
+    cursor->complete = true;
+    return ERROR_SUCCESS;
+  }
+  MDB_cursor* c = nullptr;
+  if (int rc = mdb_cursor_open(txn_, table == Table::kKeys ? dbs_->keys : dbs_->values, &c)) {
+    return Fail(rc);
+  }
+  IndexKey start = IndexKey::RangeStart(owner);
+  MDB_val k = cursor->after.empty() ? View(start.data(), start.size())
+                                    : View(cursor->after.data(), cursor->after.size());
+  MDB_val v;
+  int rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE);
+  // Resuming: step past the entry that the last call ended on.
+  if (rc == MDB_SUCCESS && !cursor->after.empty() && k.mv_size == cursor->after.size() &&
+      std::memcmp(k.mv_data, cursor->after.data(), k.mv_size) == 0) {
+    rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
+  }
+  std::size_t first = names->size();
+  std::vector<std::string> raw_keys;
+  std::u16string storage;
+  std::size_t read = 0;
+  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, owner)) {
+    // A run of long forms that share their first units is read whole, so that it can be ordered.
+    bool in_long_run = !raw_keys.empty() && IndexKeyIsLong(k.mv_size) &&
+                       IndexKeyIsLong(raw_keys.back().size()) &&
+                       std::memcmp(raw_keys.back().data(), k.mv_data, kIndexKeyMaxBytes - 8) == 0;
+    if (read >= want && !in_long_run) break;
+    raw_keys.emplace_back(static_cast<const char*>(k.mv_data), k.mv_size);
+    names->emplace_back(NameOf(table, v, &storage));
+    ++read;
+    rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
+  }
+  mdb_cursor_close(c);
+  if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) {
+    names->resize(first);
+    return Fail(rc);
+  }
+  cursor->complete = rc == MDB_NOTFOUND || !IndexKeyHasOwner(k.mv_data, k.mv_size, owner);
+  if (!raw_keys.empty()) cursor->after = raw_keys.back();
+  OrderLongForms(*names, first, raw_keys);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace orvanta::store

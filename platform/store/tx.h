@@ -1,0 +1,89 @@
+// One transaction on a hive's key tree: the store's data operations, by key id.
+//
+// A Tx is made by Hive::Read or Hive::Write and lives for one registry call. A Tx over a hive
+// that does not exist yet reads as an empty tree holding only the root.
+#ifndef ORVANTA_PLATFORM_STORE_TX_H_
+#define ORVANTA_PLATFORM_STORE_TX_H_
+
+#include <lmdb.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvanta/platform.h"
+#include "platform/store/errors.h"
+#include "platform/store/key_path.h"
+
+namespace orvanta::store {
+
+struct Databases {
+  MDB_dbi meta;
+  MDB_dbi nodes;
+  MDB_dbi keys;
+  MDB_dbi values;
+};
+
+enum class Table { kKeys, kValues };
+
+// Where a listing stopped: the raw index key of the last entry read.
+struct ListCursor {
+  std::string after;
+  bool complete = false;
+};
+
+struct ValueView {
+  std::uint32_t type;
+  const unsigned char* data;  // valid until the transaction ends
+  std::size_t size;
+};
+
+class Tx {
+ public:
+  Tx(MDB_txn* txn, const Databases* databases, Direction direction)
+      : txn_(txn), dbs_(databases), direction_(direction) {}
+
+  // The committed state this transaction sees: equal ids, equal contents. 0 for a missing hive.
+  std::uint64_t SnapshotId() const { return txn_ != nullptr ? mdb_txn_id(txn_) : 0; }
+
+  // ERROR_SUCCESS when the key exists, ERROR_KEY_DELETED when it does not (any more).
+  LONG CheckKey(std::uint64_t id);
+
+  // Follows `path` down from `start`.
+  LONG Resolve(std::uint64_t start, const KeyPath& path, std::uint64_t* id);
+
+  // Follows `path` down from `start`, creating what is missing. *created tells whether it did.
+  LONG CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id, bool* created);
+
+  // Removes the key at `path` below `start`, with its values; not when it has sub-keys.
+  LONG DeleteKey(std::uint64_t start, const KeyPath& path);
+
+  LONG GetValue(std::uint64_t key, std::u16string_view name, ValueView* value);
+  LONG PutValue(std::uint64_t key, std::u16string_view name, DWORD type, const void* data,
+                std::size_t size);
+  LONG DeleteValue(std::uint64_t key, std::u16string_view name);
+
+  // Appends to `names` the names of `owner`'s sub-keys or values that follow `cursor`, in the order
+  // of names compared without regard to case: at least `want` of them unless fewer are left.
+  LONG ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
+                 std::vector<std::u16string>* names);
+
+ private:
+  LONG Get(MDB_dbi db, const void* key, std::size_t size, MDB_val* data);
+  LONG Put(MDB_dbi db, const void* key, std::size_t size, const std::string& data);
+  LONG FindChild(std::uint64_t parent, std::u16string_view name, std::uint64_t* child);
+  LONG NextId(std::uint64_t* id);
+  LONG HasChildren(std::uint64_t id, bool* has);
+  LONG DeleteOwnedValues(std::uint64_t id);
+  LONG Fail(int code) const;
+
+  MDB_txn* txn_;  // null: the hive does not exist yet
+  const Databases* dbs_;
+  Direction direction_;
+};
+
+}  // namespace orvanta::store
+
+#endif  // ORVANTA_PLATFORM_STORE_TX_H_

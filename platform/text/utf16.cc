@@ -1,0 +1,91 @@
+#include "platform/text/utf16.h"
+
+namespace orvanta::text {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+void AppendUtf16(std::wstring_view text, std::u16string& out) {
+  for (wchar_t wide : text) {
+    auto code = static_cast<char32_t>(wide);
+    if (code > 0x10FFFF) code = kReplacement;
+    if (code < 0x10000) {
+      out.push_back(static_cast<char16_t>(code));
+    } else {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    }
+  }
+}
+
+std::u16string ToUtf16(std::wstring_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  AppendUtf16(text, out);
+  return out;
+}
+
+void AppendWide(std::u16string_view units, std::wstring& out) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char16_t unit = units[i];
+    if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+      char32_t code = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                      (static_cast<char32_t>(units[i + 1]) - 0xDC00);
+      out.push_back(static_cast<wchar_t>(code));
+      ++i;
+    } else {
+      out.push_back(static_cast<wchar_t>(unit));
+    }
+  }
+}
+
+std::wstring ToWide(std::u16string_view units) {
+  std::wstring out;
+  out.reserve(units.size());
+  AppendWide(units, out);
+  return out;
+}
+
+std::size_t WideLength(std::u16string_view units) {
+  std::size_t length = units.size();
+  for (std::size_t i = 0; i + 1 < units.size(); ++i) {
+    if (IsHighSurrogate(units[i]) && IsLowSurrogate(units[i + 1])) {
+      --length;
+      ++i;
+    }
+  }
+  return length;
+}
+
+std::size_t Utf16Length(std::wstring_view text) {
+  std::size_t length = 0;
+  for (wchar_t wide : text) {
+    auto code = static_cast<char32_t>(wide);
+    length += (code >= 0x10000 && code <= 0x10FFFF) ? 2 : 1;
+  }
+  return length;
+}
+
+std::u16string FromUtf16LeBytes(const void* bytes, std::size_t byte_count) {
+  const auto* b = static_cast<const unsigned char*>(bytes);
+  std::u16string units(byte_count / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+  }
+  return units;
+}
+
+void AppendUtf16LeBytes(std::u16string_view units, std::string& out) {
+  for (char16_t unit : units) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  }
+}
+
+}  // namespace orvanta::text

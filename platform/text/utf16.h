@@ -1,0 +1,35 @@
+// Conversion between the API's wchar_t text and the store's UTF-16.
+//
+// wchar_t is 32 bits on Linux: a character beyond the Basic Multilingual Plane is one wchar_t here
+// and a surrogate pair in the store. An unpaired surrogate is carried through unchanged in both
+// directions, so no name or text is ever altered by a round trip.
+#ifndef ORVANTA_PLATFORM_TEXT_UTF16_H_
+#define ORVANTA_PLATFORM_TEXT_UTF16_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvanta::text {
+
+// Appends `text` as UTF-16 code units to `out`. A value above U+10FFFF becomes U+FFFD.
+void AppendUtf16(std::wstring_view text, std::u16string& out);
+std::u16string ToUtf16(std::wstring_view text);
+
+// Appends the UTF-16 `units` to `out` as wchar_t, joining surrogate pairs.
+void AppendWide(std::u16string_view units, std::wstring& out);
+std::wstring ToWide(std::u16string_view units);
+
+// The number of wchar_t characters that `units` becomes.
+std::size_t WideLength(std::u16string_view units);
+
+// The number of UTF-16 code units that `text` becomes.
+std::size_t Utf16Length(std::wstring_view text);
+
+// Little-endian bytes of UTF-16 text, the store's form of text values.
+std::u16string FromUtf16LeBytes(const void* bytes, std::size_t byte_count);
+void AppendUtf16LeBytes(std::u16string_view units, std::string& out);
+
+}  // namespace orvanta::text
+
+#endif  // ORVANTA_PLATFORM_TEXT_UTF16_H_

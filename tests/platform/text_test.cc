@@ -1,0 +1,92 @@
+// Text conversions at the seam: UTF-16, the narrow code set, UTF-8 and name folding.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "platform/text/fold.h"
+#include "platform/text/narrow.h"
+#include "platform/text/utf16.h"
+#include "platform/text/utf8.h"
+
+namespace orvanta::text {
+namespace {
+
+TEST(Utf16Test, RoundTripsEveryKindOfCharacter) {
+  struct Case {
+    std::wstring wide;
+    std::u16string units;
+  } const cases[] = {
+      {L"", u""},
+      {L"Orvanta", u"Orvanta"},
+      {L"\u00E9\u4E2D", u"\u00E9\u4E2D"},
+      {L"\U0001F600", {0xD83D, 0xDE00}},
+      {L"a\U0010FFFFb", {u'a', 0xDBFF, 0xDFFF, u'b'}},
+      // Unpaired surrogates are kept, not dropped or replaced.
+      {std::wstring{static_cast<wchar_t>(0xD800), L'x'}, {0xD800, u'x'}},
+      {std::wstring{static_cast<wchar_t>(0xDC00)}, {0xDC00}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToUtf16(c.wide), c.units);
+    EXPECT_EQ(ToWide(c.units), c.wide);
+    EXPECT_EQ(Utf16Length(c.wide), c.units.size());
+    EXPECT_EQ(WideLength(c.units), c.wide.size());
+  }
+  std::string bytes;
+  AppendUtf16LeBytes(u"A\u20AC", bytes);
+  EXPECT_EQ(bytes, std::string("A\0\xAC\x20", 4));
+  EXPECT_EQ(FromUtf16LeBytes(bytes.data(), bytes.size()), u"A\u20AC");
+}
+
+TEST(NarrowTest, ConvertsInTheLocaleCodeSetWithQuestionMarks) {
+  char out[16];
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  EXPECT_EQ(WideToNarrow(L"ab\u00E9c", out, sizeof out), 5u);
+  EXPECT_STREQ(out, "ab?c");
+  // The terminator must fit too.
+  EXPECT_EQ(WideToNarrow(L"abcd", out, 4), 0u);
+  EXPECT_EQ(WideToNarrow(L"abcd", out, 5), 5u);
+  EXPECT_EQ(WideToNarrow(L"", out, 1), 1u);
+  EXPECT_EQ(WideToNarrow(L"", out, 0), 0u);
+
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  EXPECT_EQ(WideToNarrow(L"\u00E9", out, sizeof out), 3u);
+  EXPECT_STREQ(out, "\xC3\xA9");
+  EXPECT_EQ(WideToNarrow(L"\u00E9", out, 3), 3u);
+  EXPECT_EQ(WideToNarrow(L"\u00E9", out, 2), 0u);  // never half a character
+  std::setlocale(LC_CTYPE, "C");
+}
+
+TEST(Utf8Test, EncodesAndRepairsMalformedInput) {
+  EXPECT_EQ(ToUtf8(L"a\u00E9\u20AC\U0001F600"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_EQ(FromUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), L"a\u00E9\u20AC\U0001F600");
+  EXPECT_EQ(FromUtf8("\xFF" "a"), L"\uFFFDa");
+  EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");            // cut short
+  EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");  // over-long form
+  EXPECT_EQ(FromUtf8("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
+  EXPECT_EQ(ToUtf8(std::wstring{static_cast<wchar_t>(0xD800)}), "\xEF\xBF\xBD");
+}
+
+TEST(FoldTest, FoldsToUpperCaseTheSameInEveryLocale) {
+  struct Case {
+    char16_t in;
+    char16_t out;
+  } const cases[] = {
+      {u'a', u'A'}, {u'Z', u'Z'}, {u'_', u'_'}, {u'\u00E4', u'\u00C4'}, {u'\u00FF', u'\u0178'},
+      {u'\u0101', u'\u0100'}, {u'\u0100', u'\u0100'}, {u'\u03C9', u'\u03A9'}, {u'\u0430', u'\u0410'},
+      {u'\u00DF', u'\u00DF'},  // its upper case is two letters: left as it is
+      {u'1', u'1'}, {u'\u4E2D', u'\u4E2D'}, {0xD83D, 0xD83D},
+  };
+  for (const char* locale : {"C", "C.UTF-8", "tr_TR.UTF-8"}) {
+    if (std::setlocale(LC_ALL, locale) == nullptr) continue;
+    for (const Case& c : cases) EXPECT_EQ(FoldUnit(c.in), c.out) << locale << " " << int{c.in};
+    EXPECT_EQ(FoldUnit(u'i'), u'I') << locale;  // no Turkish dotted capital
+  }
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(CompareFolded(u"Global", u"GLOBAL"), 0);
+  EXPECT_LT(CompareFolded(u"abc", u"ABCD"), 0);
+  EXPECT_GT(CompareFolded(u"_", u"z"), 0);
+}
+
+}  // namespace
+}  // namespace orvanta::text
