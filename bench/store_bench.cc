@@ -1,0 +1,404 @@
+// The registry store against raw LMDB: three figures, each a ratio of two times measured in the
+// same run, because absolute times on our build machines move from run to run.
+//
+//   read   open + query size + query data + close of a REG_SZ on a four-level path, against one
+//          mdb_get of a record of the same size in a read transaction that is already open
+//   list   listing sub-keys by index, time per name: a key with 10,000 sub-keys against one with 100
+//   write  RegSetValueExW of a small REG_SZ (a durable commit), against a raw LMDB write
+//          transaction putting a record of the same size, with the store's flags
+//
+// Everything lives in a fresh temporary folder that is removed at the end; ORVANTA_REGISTRY points
+// the store there before its first call, so the user's own hives are never opened.
+#include <benchmark/benchmark.h>
+#include <lmdb.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/store/records.h"
+
+namespace {
+
+namespace store = orvanta::store;
+
+constexpr const wchar_t* kGlobalPath = L"Software\\Kelvane\\Orvanta\\Global";
+constexpr const wchar_t* kReadName = L"MS Peak Detector Type";
+constexpr std::u16string_view kReadName16 = u"MS Peak Detector Type";
+constexpr const wchar_t* kWriteName = L"Last Bench Write";
+constexpr std::u16string_view kWriteName16 = u"Last Bench Write";
+constexpr const wchar_t* kWidePath = L"Software\\Kelvane\\Bench\\Wide";
+constexpr const wchar_t* kNarrowPath = L"Software\\Kelvane\\Bench\\Narrow";
+constexpr DWORD kWideCount = 10000;
+constexpr DWORD kNarrowCount = 100;
+
+// Raw baselines use an id of the same width as the store's; its value does not change any size.
+constexpr std::uint64_t kBaselineKeyId = 5;
+
+// UTF-16LE bytes of `text` with its terminator: the stored form of a REG_SZ.
+std::string SzBytes(std::u16string_view text) {
+  std::string out;
+  for (char16_t unit : text) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  }
+  out.append(2, '\0');
+  return out;
+}
+
+const BYTE* AsBytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
+
+// Two values of the same size, written in turn so that every write changes the stored data.
+const std::string kReadData = SzBytes(u"1");
+const std::string kWriteData[2] = {SzBytes(u"1234"), SzBytes(u"4321")};
+
+struct Fixture {
+  std::filesystem::path root;
+  MDB_env* read_env = nullptr;
+  MDB_dbi read_db = 0;
+  MDB_env* write_env = nullptr;
+  MDB_dbi write_db = 0;
+};
+Fixture g_fixture;
+
+// A raw environment opened as the store opens its hives: MDB_NOTLS, default (full) sync.
+bool OpenRawEnvironment(const std::filesystem::path& folder, MDB_env** env, MDB_dbi* db) {
+  std::error_code error;
+  std::filesystem::create_directory(folder, error);
+  if (error) return false;
+  if (mdb_env_create(env) != 0) return false;
+  mdb_env_set_maxdbs(*env, 4);
+  mdb_env_set_mapsize(*env, std::size_t{1} << 30);
+  if (mdb_env_open(*env, folder.c_str(), MDB_NOTLS, 0600) != 0) return false;
+  MDB_txn* txn = nullptr;
+  if (mdb_txn_begin(*env, nullptr, 0, &txn) != 0) return false;
+  if (mdb_dbi_open(txn, "values", MDB_CREATE, db) != 0) {
+    mdb_txn_abort(txn);
+    return false;
+  }
+  return mdb_txn_commit(txn) == 0;
+}
+
+bool PutRaw(MDB_env* env, MDB_dbi db, std::u16string_view name, const std::string& data) {
+  store::IndexKey key(kBaselineKeyId, name);
+  std::string record = store::EncodeValueRecord(REG_SZ, name, data.data(), data.size());
+  MDB_val k{key.size(), const_cast<char*>(key.data())};
+  MDB_val v{record.size(), record.data()};
+  MDB_txn* txn = nullptr;
+  if (mdb_txn_begin(env, nullptr, 0, &txn) != 0) return false;
+  if (mdb_put(txn, db, &k, &v, 0) != 0) {
+    mdb_txn_abort(txn);
+    return false;
+  }
+  return mdb_txn_commit(txn) == 0;
+}
+
+bool CreateKey(HKEY parent, const wchar_t* path, HKEY* result) {
+  return RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                         nullptr, result, nullptr) == ERROR_SUCCESS;
+}
+
+bool SetSz(HKEY key, const wchar_t* name, const std::string& data) {
+  return RegSetValueExW(key, name, 0, REG_SZ, AsBytes(data), static_cast<DWORD>(data.size())) ==
+         ERROR_SUCCESS;
+}
+
+std::wstring SubKeyName(DWORD i) {
+  wchar_t name[32];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Channel %05u", static_cast<unsigned>(i));
+  return name;
+}
+
+// One create per sub-key through the registry functions, each its own durable commit: slow, but
+// the hive is then exactly what callers of the store make.
+bool FillSubKeys(const wchar_t* path, DWORD count) {
+  HKEY parent = nullptr;
+  if (!CreateKey(HKEY_CURRENT_USER, path, &parent)) return false;
+  bool ok = true;
+  for (DWORD i = 0; i < count && ok; ++i) {
+    HKEY child = nullptr;
+    ok = CreateKey(parent, SubKeyName(i).c_str(), &child) && RegCloseKey(child) == ERROR_SUCCESS;
+  }
+  return RegCloseKey(parent) == ERROR_SUCCESS && ok;
+}
+
+bool SetUp() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "orvanta-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return false;
+  g_fixture.root = pattern;
+  std::filesystem::path registry = g_fixture.root / "registry";
+  if (mkdir(registry.c_str(), 0700) != 0) return false;
+  setenv("ORVANTA_REGISTRY", registry.c_str(), 1);
+
+  auto started = std::chrono::steady_clock::now();
+  HKEY global = nullptr;
+  if (!CreateKey(HKEY_CURRENT_USER, kGlobalPath, &global)) return false;
+  bool ok = SetSz(global, kReadName, kReadData) && SetSz(global, kWriteName, kWriteData[0]);
+  if (RegCloseKey(global) != ERROR_SUCCESS || !ok) return false;
+  if (!FillSubKeys(kNarrowPath, kNarrowCount) || !FillSubKeys(kWidePath, kWideCount)) return false;
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  std::printf("fixture: %u sub-keys created one commit each in %.1f s\n",
+              static_cast<unsigned>(kWideCount + kNarrowCount), took.count());
+
+  // The store must have made its hive here, not anywhere else.
+  std::error_code error;
+  if (!std::filesystem::exists(registry / "user" / "data.mdb", error)) return false;
+
+  if (!OpenRawEnvironment(g_fixture.root / "raw-read", &g_fixture.read_env, &g_fixture.read_db) ||
+      !PutRaw(g_fixture.read_env, g_fixture.read_db, kReadName16, kReadData) ||
+      !PutRaw(g_fixture.read_env, g_fixture.read_db, kWriteName16, kWriteData[0])) {
+    return false;
+  }
+  return OpenRawEnvironment(g_fixture.root / "raw-write", &g_fixture.write_env,
+                            &g_fixture.write_db) &&
+         PutRaw(g_fixture.write_env, g_fixture.write_db, kReadName16, kReadData) &&
+         PutRaw(g_fixture.write_env, g_fixture.write_db, kWriteName16, kWriteData[0]);
+}
+
+void TearDown() {
+  if (g_fixture.read_env != nullptr) mdb_env_close(g_fixture.read_env);
+  if (g_fixture.write_env != nullptr) mdb_env_close(g_fixture.write_env);
+  if (!g_fixture.root.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_fixture.root, ignored);
+  }
+}
+
+// --- read ---
+
+void BM_StoreRead(benchmark::State& state) {
+  BYTE buffer[64];
+  for (auto _ : state) {
+    HKEY key = nullptr;
+    DWORD type = 0, size = 0;
+    DWORD capacity = sizeof buffer;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kGlobalPath, 0, KEY_READ, &key) != ERROR_SUCCESS ||
+        RegQueryValueExW(key, kReadName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        RegQueryValueExW(key, kReadName, nullptr, &type, buffer, &capacity) != ERROR_SUCCESS ||
+        RegCloseKey(key) != ERROR_SUCCESS || size != kReadData.size()) {
+      state.SkipWithError("store read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+
+void BM_RawGet(benchmark::State& state) {
+  MDB_txn* txn = nullptr;
+  if (mdb_txn_begin(g_fixture.read_env, nullptr, MDB_RDONLY, &txn) != 0) {
+    state.SkipWithError("cannot begin a read transaction");
+    return;
+  }
+  store::IndexKey key(kBaselineKeyId, kReadName16);
+  for (auto _ : state) {
+    MDB_val k{key.size(), const_cast<char*>(key.data())};
+    MDB_val v;
+    if (mdb_get(txn, g_fixture.read_db, &k, &v) != 0) {
+      state.SkipWithError("mdb_get failed");
+      break;
+    }
+    benchmark::DoNotOptimize(v);
+  }
+  mdb_txn_abort(txn);
+}
+
+// --- list ---
+
+// A fresh handle per iteration, so that every iteration reads the whole listing from the hive
+// rather than the names that a handle keeps from its last listing.
+void ListSubKeys(benchmark::State& state, const wchar_t* path, DWORD count) {
+  wchar_t name[256];
+  for (auto _ : state) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+      state.SkipWithError("cannot open the listed key");
+      break;
+    }
+    DWORD index = 0;
+    LONG status = ERROR_SUCCESS;
+    for (;; ++index) {
+      DWORD length = sizeof name / sizeof name[0];
+      status = RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+      if (status != ERROR_SUCCESS) break;
+      benchmark::DoNotOptimize(name);
+    }
+    if (RegCloseKey(key) != ERROR_SUCCESS || status != ERROR_NO_MORE_ITEMS || index != count) {
+      state.SkipWithError("listing failed or found the wrong number of sub-keys");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+}
+
+void BM_ListWide(benchmark::State& state) { ListSubKeys(state, kWidePath, kWideCount); }
+void BM_ListNarrow(benchmark::State& state) { ListSubKeys(state, kNarrowPath, kNarrowCount); }
+
+// --- write ---
+
+void BM_StoreWrite(benchmark::State& state) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kGlobalPath, 0, KEY_READ | KEY_WRITE, &key) !=
+      ERROR_SUCCESS) {
+    state.SkipWithError("cannot open the key to write");
+    return;
+  }
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    if (!SetSz(key, kWriteName, kWriteData[turn ^= 1])) {
+      state.SkipWithError("RegSetValueExW failed");
+      break;
+    }
+  }
+  RegCloseKey(key);
+}
+
+void BM_RawWrite(benchmark::State& state) {
+  store::IndexKey key(kBaselineKeyId, kWriteName16);
+  const std::string records[2] = {
+      store::EncodeValueRecord(REG_SZ, kWriteName16, kWriteData[0].data(), kWriteData[0].size()),
+      store::EncodeValueRecord(REG_SZ, kWriteName16, kWriteData[1].data(), kWriteData[1].size())};
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    const std::string& record = records[turn ^= 1];
+    MDB_val k{key.size(), const_cast<char*>(key.data())};
+    MDB_val v{record.size(), const_cast<char*>(record.data())};
+    MDB_txn* txn = nullptr;
+    if (mdb_txn_begin(g_fixture.write_env, nullptr, 0, &txn) != 0) {
+      state.SkipWithError("mdb_txn_begin failed");
+      break;
+    }
+    if (mdb_put(txn, g_fixture.write_db, &k, &v, 0) != 0) {
+      mdb_txn_abort(txn);
+      state.SkipWithError("mdb_put failed");
+      break;
+    }
+    if (mdb_txn_commit(txn) != 0) {
+      state.SkipWithError("mdb_txn_commit failed");
+      break;
+    }
+  }
+}
+
+// Shows the summaries of repeated runs and keeps every repetition's time per iteration, by name.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration) {
+        if (!run.error_occurred && run.iterations > 0) {
+          seconds_[run.run_name.function_name].push_back(
+              run.real_accumulated_time / static_cast<double>(run.iterations));
+        }
+        if (run.repetitions <= 1 || run.error_occurred) shown.push_back(run);
+      } else {
+        shown.push_back(run);
+      }
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+  }
+
+  // The median over the repetitions of `name`, in seconds per iteration; 0 if it never ran.
+  double Median(const std::string& name) const {
+    auto found = seconds_.find(name);
+    if (found == seconds_.end() || found->second.empty()) return 0;
+    std::vector<double> times = found->second;
+    std::sort(times.begin(), times.end());
+    std::size_t mid = times.size() / 2;
+    return times.size() % 2 != 0 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> seconds_;
+};
+
+bool PrintRatio(const char* name, double numerator, double denominator, double target,
+                const char* what) {
+  if (numerator <= 0 || denominator <= 0) {
+    std::printf("ratio %-5s: not measured (%s)\n", name, what);
+    return false;
+  }
+  double ratio = numerator / denominator;
+  bool met = ratio <= target;
+  std::printf("ratio %-5s: %6.2f (target <= %.1f) %s  [%s: %.3g us / %.3g us]\n", name, ratio,
+              target, met ? "met" : "MISSED", what, numerator * 1e6, denominator * 1e6);
+  return met;
+}
+
+void Register() {
+  // Pairs are repeated and their repetitions interleaved (see main), so that a slow spell of the
+  // machine or the disk falls on both sides of a ratio; medians then drop the outliers.
+  constexpr int kRepetitions = 5;
+  benchmark::RegisterBenchmark("BM_StoreRead", BM_StoreRead)
+      ->MinTime(0.2)
+      ->Repetitions(kRepetitions)
+      ->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("BM_RawGet", BM_RawGet)
+      ->MinTime(0.2)
+      ->Repetitions(kRepetitions)
+      ->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("BM_ListWide", BM_ListWide)
+      ->MinTime(0.3)
+      ->Repetitions(kRepetitions)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_ListNarrow", BM_ListNarrow)
+      ->MinTime(0.3)
+      ->Repetitions(kRepetitions)
+      ->Unit(benchmark::kMicrosecond);
+  // Durable commits wait for the disk: a fixed count keeps the run short.
+  benchmark::RegisterBenchmark("BM_StoreWrite", BM_StoreWrite)
+      ->Iterations(200)
+      ->Repetitions(kRepetitions)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_RawWrite", BM_RawWrite)
+      ->Iterations(200)
+      ->Repetitions(kRepetitions)
+      ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Defaults first, so that flags on the command line win.
+  std::vector<char*> args;
+  args.push_back(argv[0]);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.push_back(interleave.data());
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+
+  if (!SetUp()) {
+    std::fprintf(stderr, "store_bench: cannot set up the fixture in %s\n",
+                 g_fixture.root.c_str());
+    TearDown();
+    return 1;
+  }
+  Register();
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n");
+  PrintRatio("read", reporter.Median("BM_StoreRead"), reporter.Median("BM_RawGet"), 8.0,
+             "open+query size+query data+close / mdb_get");
+  PrintRatio("list", reporter.Median("BM_ListWide") / kWideCount,
+             reporter.Median("BM_ListNarrow") / kNarrowCount, 1.5,
+             "per name, 10,000 sub-keys / 100 sub-keys");
+  PrintRatio("write", reporter.Median("BM_StoreWrite"), reporter.Median("BM_RawWrite"), 1.3,
+             "RegSetValueExW / raw write transaction");
+  TearDown();
+  return 0;
+}
