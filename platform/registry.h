@@ -32,8 +32,8 @@ LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM de
 // Opens a key, creating it and the missing keys along its path. The class, security attributes
 // and disposition are accepted as on Windows; only REG_OPTION_NON_VOLATILE is supported.
 LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD reserved, wchar_t* class_name,
-                        DWORD options, REGSAM desired, LPSECURITY_ATTRIBUTES security,
-                        PHKEY result, DWORD* disposition);
+                        DWORD options, REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                        DWORD* disposition);
 
 // Closes a handle that an open or create returned. Closing a root is a no-op that succeeds.
 LSTATUS RegCloseKey(HKEY key);
@@ -44,8 +44,8 @@ LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* 
                          DWORD* size);
 
 // Creates or replaces a value with `size` bytes of `data`, stored byte for byte.
-LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD reserved, DWORD type,
-                       const BYTE* data, DWORD size);
+LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD size);
 
 // The name of the sub-key at `index`, in the order of names compared without regard to case.
 // `*name_length` is the capacity in characters (terminator included) in, the length out. Past the

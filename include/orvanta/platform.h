@@ -38,7 +38,8 @@ inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
 inline constexpr REGSAM KEY_NOTIFY = 0x0010;
 inline constexpr REGSAM READ_CONTROL = 0x00020000;
 /// Read access: query values, list sub-keys and values.
-inline constexpr REGSAM KEY_READ = READ_CONTROL | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY;
+inline constexpr REGSAM KEY_READ =
+    READ_CONTROL | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY;
 /// Write access: set and delete values, create and delete sub-keys.
 inline constexpr REGSAM KEY_WRITE = READ_CONTROL | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 inline constexpr REGSAM KEY_ALL_ACCESS = 0x000F003F;
@@ -58,19 +59,19 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // Error codes. Registry operations return ERROR_SUCCESS (0) or one of these.
 inline constexpr LONG ERROR_SUCCESS = 0;
-inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;     ///< no such key or value
-inline constexpr LONG ERROR_ACCESS_DENIED = 5;      ///< the handle or the hive does not allow it
-inline constexpr LONG ERROR_INVALID_HANDLE = 6;     ///< not a handle of an open key
+inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;  ///< no such key or value
+inline constexpr LONG ERROR_ACCESS_DENIED = 5;   ///< the handle or the hive does not allow it
+inline constexpr LONG ERROR_INVALID_HANDLE = 6;  ///< not a handle of an open key
 inline constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
-inline constexpr LONG ERROR_WRITE_FAULT = 29;       ///< the hive could not be written
-inline constexpr LONG ERROR_READ_FAULT = 30;        ///< the hive could not be read
-inline constexpr LONG ERROR_INVALID_PARAMETER = 87; ///< a missing argument or an over-long name
-inline constexpr LONG ERROR_DISK_FULL = 112;        ///< the hive has no room for the change
-inline constexpr LONG ERROR_BAD_PATHNAME = 161;     ///< a key path with an empty component
-inline constexpr LONG ERROR_MORE_DATA = 234;        ///< the buffer is too small; the size says how big
-inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;    ///< an index past the last sub-key or value
-inline constexpr LONG ERROR_BADDB = 1009;           ///< the hive is corrupt or of an unknown format
-inline constexpr LONG ERROR_KEY_DELETED = 1018;     ///< the key of this handle has been deleted
+inline constexpr LONG ERROR_WRITE_FAULT = 29;        ///< the hive could not be written
+inline constexpr LONG ERROR_READ_FAULT = 30;         ///< the hive could not be read
+inline constexpr LONG ERROR_INVALID_PARAMETER = 87;  ///< a missing argument or an over-long name
+inline constexpr LONG ERROR_DISK_FULL = 112;         ///< the hive has no room for the change
+inline constexpr LONG ERROR_BAD_PATHNAME = 161;      ///< a key path with an empty component
+inline constexpr LONG ERROR_MORE_DATA = 234;  ///< the buffer is too small; the size says how big
+inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;  ///< an index past the last sub-key or value
+inline constexpr LONG ERROR_BADDB = 1009;         ///< the hive is corrupt or of an unknown format
+inline constexpr LONG ERROR_KEY_DELETED = 1018;   ///< the key of this handle has been deleted
 
 // A process-wide recursive lock.
 struct CRITICAL_SECTION {

@@ -159,13 +159,15 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
                   TranslateError(error, Direction::kWrite));
     }
   }
-  bool writable = !exists || (CanWrite(data) && (access(lock.c_str(), F_OK) != 0 || CanWrite(lock)));
+  bool writable =
+      !exists || (CanWrite(data) && (access(lock.c_str(), F_OK) != 0 || CanWrite(lock)));
   if (create && !writable) {
     return Fail(data + ": read-only for this user", ERROR_ACCESS_DENIED);
   }
 
   MDB_env* env = nullptr;
-  if (int rc = mdb_env_create(&env)) return Fail(Describe(folder, "cannot open", rc), ERROR_NOT_ENOUGH_MEMORY);
+  if (int rc = mdb_env_create(&env))
+    return Fail(Describe(folder, "cannot open", rc), ERROR_NOT_ENOUGH_MEMORY);
   mdb_env_set_maxdbs(env, 4);
   mdb_env_set_mapsize(env, MapSize());
   mdb_env_set_maxreaders(env, kMaxReaders);
@@ -173,9 +175,10 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
   if (int rc = mdb_env_open(env, folder.c_str(), flags, data_mode)) {
     mdb_env_close(env);
     LONG status = TranslateError(rc, Direction::kRead);
-    return Fail(Describe(folder, status == ERROR_BADDB ? "not a readable registry hive" : "cannot open",
-                         rc),
-                status);
+    return Fail(
+        Describe(folder, status == ERROR_BADDB ? "not a readable registry hive" : "cannot open",
+                 rc),
+        status);
   }
   if (!exists) {
     chmod(data.c_str(), data_mode);
@@ -199,8 +202,11 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
   }
   MDB_dbi main_db;
   MDB_stat main_stat;
-  if (int rc = mdb_dbi_open(txn, nullptr, 0, &main_db); rc == 0) rc = mdb_stat(txn, main_db, &main_stat);
-  else return give_up(Describe(folder, "cannot read", rc), TranslateError(rc, Direction::kRead));
+  int rc = mdb_dbi_open(txn, nullptr, 0, &main_db);
+  if (rc == 0) rc = mdb_stat(txn, main_db, &main_stat);
+  if (rc != 0)
+    return give_up(Describe(folder, "cannot read", rc), TranslateError(rc, Direction::kRead));
+  // A new file holds no databases yet; a file that holds others' is no hive of ours.
   bool fresh = main_stat.ms_entries == 0;
   if (fresh && !writable) {
     // Made by a writer that has not committed its first transaction yet: nothing to read.
@@ -211,14 +217,13 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
   struct Named {
     const char* name;
     MDB_dbi* dbi;
-  } const named[] = {{"meta", &dbs.meta}, {"nodes", &dbs.nodes}, {"keys", &dbs.keys},
-                     {"values", &dbs.values}};
+  } const named[] = {
+      {"meta", &dbs.meta}, {"nodes", &dbs.nodes}, {"keys", &dbs.keys}, {"values", &dbs.values}};
   for (const Named& n : named) {
-    if (int rc = mdb_dbi_open(txn, n.name, open_flags, n.dbi)) {
+    if ((rc = mdb_dbi_open(txn, n.name, open_flags, n.dbi)) != 0) {
       return give_up(Describe(folder, "not a registry hive", rc), ERROR_BADDB);
     }
   }
-  Tx tx(txn, &dbs, Direction::kWrite);
   if (fresh) {
     std::string format, next, root_key;
     PutU32(format, kFormatVersion);
@@ -227,18 +232,20 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
     std::string root_node = EncodeNodeRecord(0, u"");
     MDB_val k{sizeof kMetaFormat - 1, const_cast<char*>(kMetaFormat)};
     MDB_val v{format.size(), format.data()};
-    int rc = mdb_put(txn, dbs.meta, &k, &v, 0);
+    rc = mdb_put(txn, dbs.meta, &k, &v, 0);
     k = {sizeof kMetaNextId - 1, const_cast<char*>(kMetaNextId)};
     v = {next.size(), next.data()};
     if (rc == 0) rc = mdb_put(txn, dbs.meta, &k, &v, 0);
     k = {root_key.size(), root_key.data()};
     v = {root_node.size(), root_node.data()};
     if (rc == 0) rc = mdb_put(txn, dbs.nodes, &k, &v, 0);
-    if (rc != 0) return give_up(Describe(folder, "cannot lay out a new hive", rc), TranslateError(rc, Direction::kWrite));
+    if (rc != 0)
+      return give_up(Describe(folder, "cannot lay out a new hive", rc),
+                     TranslateError(rc, Direction::kWrite));
   } else {
     MDB_val k{sizeof kMetaFormat - 1, const_cast<char*>(kMetaFormat)};
     MDB_val v;
-    if (int rc = mdb_get(txn, dbs.meta, &k, &v)) {
+    if ((rc = mdb_get(txn, dbs.meta, &k, &v)) != 0) {
       return give_up(Describe(folder, "not a registry hive", rc), ERROR_BADDB);
     }
     std::uint32_t version = v.mv_size == 4 ? GetU32(v.mv_data) : 0;
@@ -248,7 +255,7 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
                      ERROR_BADDB);
     }
   }
-  if (int rc = mdb_txn_commit(txn)) {
+  if ((rc = mdb_txn_commit(txn)) != 0) {
     txn = nullptr;
     return give_up(Describe(folder, "cannot open", rc), TranslateError(rc, Direction::kWrite));
   }
@@ -303,8 +310,9 @@ LONG Hive::AcquireRead(ReadLease* lease) {
   }
   if (slot.busy) {
     int rc = mdb_txn_begin(env_, nullptr, MDB_RDONLY, &lease->txn);
-    return rc == 0 ? ERROR_SUCCESS : Fail(Describe(LocateHive(root_).folder, "cannot read", rc),
-                                          TranslateError(rc, Direction::kRead));
+    return rc == 0 ? ERROR_SUCCESS
+                   : Fail(Describe(LocateHive(root_).folder, "cannot read", rc),
+                          TranslateError(rc, Direction::kRead));
   }
   int rc = slot.txn != nullptr ? mdb_txn_renew(slot.txn)
                                : mdb_txn_begin(env_, nullptr, MDB_RDONLY, &slot.txn);

@@ -21,7 +21,8 @@ std::string HomeFolder() {
 }
 
 std::string UserConfigFolder() {
-  // Only absolute paths count, as the XDG rules say; a relative one would follow the working folder.
+  // Only absolute paths count, as the XDG rules say; a relative one would follow the working
+  // folder.
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
     return config;
   }

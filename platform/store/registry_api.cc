@@ -51,7 +51,8 @@ LONG ListedName(KeyHandle& handle, Table table, DWORD index, std::wstring* name)
         std::size_t want = std::max(kListingChunk, index + 1 - listing.names.size() - more.size());
         if (LONG s = tx.ListNames(table, handle.id, want, &listing.cursor, &more)) return s;
       }
-      for (const std::u16string& units : more) listing.names.push_back(orvanta::text::ToWide(units));
+      for (const std::u16string& units : more)
+        listing.names.push_back(orvanta::text::ToWide(units));
       return ERROR_SUCCESS;
     });
     if (status != ERROR_SUCCESS) {
@@ -136,7 +137,8 @@ LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD /*reserved*/,
   }
   if (status != ERROR_SUCCESS) return status;
   *result = orvanta::store::RegisterHandle(std::make_unique<KeyHandle>(base->root, id, desired));
-  if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  if (disposition != nullptr)
+    *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return ERROR_SUCCESS;
 }
 
@@ -167,8 +169,9 @@ LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD 
   if (!Grants(*handle, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   std::u16string value_name;
   if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
-  return Hive::Of(handle->root).Write(
-      [&](Tx& tx) { return tx.PutValue(handle->id, value_name, type, data, size); });
+  return Hive::Of(handle->root).Write([&](Tx& tx) {
+    return tx.PutValue(handle->id, value_name, type, data, size);
+  });
 }
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
@@ -216,8 +219,9 @@ LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
   if (!Grants(*handle, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   std::u16string value_name;
   if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
-  return Hive::Of(handle->root).Write(
-      [&](Tx& tx) { return tx.DeleteValue(handle->id, value_name); });
+  return Hive::Of(handle->root).Write([&](Tx& tx) {
+    return tx.DeleteValue(handle->id, value_name);
+  });
 }
 
 LSTATUS RegDeleteKeyW(HKEY key, const wchar_t* sub_key) {

@@ -10,9 +10,7 @@
 namespace orvanta::store {
 namespace {
 
-MDB_val View(const void* data, std::size_t size) {
-  return MDB_val{size, const_cast<void*>(data)};
-}
+MDB_val View(const void* data, std::size_t size) { return MDB_val{size, const_cast<void*>(data)}; }
 
 std::u16string_view NameOf(Table table, const MDB_val& record, std::u16string* storage) {
   const auto* bytes = static_cast<const char*>(record.mv_data);
@@ -94,9 +92,8 @@ LONG Tx::FindChild(std::uint64_t parent, std::u16string_view name, std::uint64_t
 LONG Tx::Resolve(std::uint64_t start, const KeyPath& path, std::uint64_t* id) {
   if (LONG status = CheckKey(start)) return status;
   std::uint64_t current = start;
-  LONG status = path.ForEach([&](std::u16string_view name, bool) {
-    return FindChild(current, name, &current);
-  });
+  LONG status = path.ForEach(
+      [&](std::u16string_view name, bool) { return FindChild(current, name, &current); });
   if (status == ERROR_SUCCESS) *id = current;
   return status;
 }
@@ -129,7 +126,8 @@ LONG Tx::CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id,
     if (LONG s = NextId(&child)) return s;
     std::string node_key;
     PutU64BigEndian(node_key, child);
-    if (LONG s = Put(dbs_->nodes, node_key.data(), node_key.size(), EncodeNodeRecord(current, name))) {
+    if (LONG s =
+            Put(dbs_->nodes, node_key.data(), node_key.size(), EncodeNodeRecord(current, name))) {
       return s;
     }
     if (LONG s = Put(dbs_->keys, key.data(), key.size(), EncodeKeyRecord(child, name))) return s;

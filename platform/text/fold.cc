@@ -23,9 +23,8 @@ char16_t FoldUnit(char16_t unit) {
   if (unit < 0x80) {
     return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 32) : unit;
   }
-  const FoldRun* run = std::upper_bound(
-      std::begin(kFoldRuns), std::end(kFoldRuns), unit,
-      [](char16_t u, const FoldRun& r) { return u < r.first; });
+  const FoldRun* run = std::upper_bound(std::begin(kFoldRuns), std::end(kFoldRuns), unit,
+                                        [](char16_t u, const FoldRun& r) { return u < r.first; });
   if (run == std::begin(kFoldRuns)) return unit;
   --run;
   if (unit > run->last || (unit - run->first) % run->step != 0) return unit;

@@ -38,7 +38,8 @@ TEST_F(ListingTest, SubKeysComeInCaseInsensitiveOrderWithTheirOwnSpelling) {
 }
 
 TEST_F(ListingTest, ValuesListInNameOrderToo) {
-  for (const wchar_t* name : {L"b", L"A", L"c"}) ASSERT_EQ(SetText(key_, name, L"x"), ERROR_SUCCESS);
+  for (const wchar_t* name : {L"b", L"A", L"c"})
+    ASSERT_EQ(SetText(key_, name, L"x"), ERROR_SUCCESS);
   std::vector<std::wstring> names;
   EXPECT_EQ(ListValues(key_, &names), ERROR_NO_MORE_ITEMS);
   EXPECT_EQ(names, (std::vector<std::wstring>{L"A", L"b", L"c"}));
@@ -56,10 +57,12 @@ TEST_F(ListingTest, NameThatDoesNotFitLeavesTheBufferAlone) {
   wchar_t name[8];
   std::fill(std::begin(name), std::end(name), L'#');
   DWORD length = 4;  // four characters but no room for the terminator
-  EXPECT_EQ(RegEnumKeyExW(key_, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumKeyExW(key_, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_MORE_DATA);
   EXPECT_EQ(std::wstring(name, 8), std::wstring(8, L'#'));
   length = 5;
-  EXPECT_EQ(RegEnumKeyExW(key_, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegEnumKeyExW(key_, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
   EXPECT_EQ(length, 4u);
   EXPECT_EQ(std::wstring(name), L"abcd");
   length = 8;
@@ -73,10 +76,12 @@ TEST_F(ListingTest, ListingFollowsChangesMadeBetweenCalls) {
   AddKeys({L"a", L"c"});
   wchar_t name[8];
   DWORD length = 8;
-  ASSERT_EQ(RegEnumKeyExW(key_, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegEnumKeyExW(key_, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
   AddKeys({L"b"});
   length = 8;
-  ASSERT_EQ(RegEnumKeyExW(key_, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegEnumKeyExW(key_, 1, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(name), L"b");
   ASSERT_EQ(RegDeleteKeyW(key_, L"c"), ERROR_SUCCESS);
   length = 8;

@@ -38,13 +38,14 @@ TEST_F(StoreProcessTest, ChangeInOneProcessIsSeenByTheNextCallInAnother) {
   std::vector<std::wstring> names;
   ASSERT_EQ(ListSubKeys(key, &names), ERROR_NO_MORE_ITEMS);
 
-  ASSERT_EQ(RunInChild([] {
-              HKEY child = nullptr;
-              if (CreateKey(HKEY_CURRENT_USER, L"Shared\\FromChild", &child) != ERROR_SUCCESS) return 1;
-              RegCloseKey(child);
-              return WriteText(HKEY_CURRENT_USER, L"Shared", L"Value", L"child") == ERROR_SUCCESS ? 0 : 2;
-            }),
-            0);
+  ASSERT_EQ(
+      RunInChild([] {
+        HKEY child = nullptr;
+        if (CreateKey(HKEY_CURRENT_USER, L"Shared\\FromChild", &child) != ERROR_SUCCESS) return 1;
+        RegCloseKey(child);
+        return WriteText(HKEY_CURRENT_USER, L"Shared", L"Value", L"child") == ERROR_SUCCESS ? 0 : 2;
+      }),
+      0);
 
   EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Shared", L"Value", &text), ERROR_SUCCESS);
   EXPECT_EQ(text, L"child");
@@ -118,7 +119,8 @@ TEST_F(StoreProcessTest, EveryReportedWriteSurvivesKillOfTheWriter) {
 TEST_F(StoreProcessTest, MachineHiveIsReadableButNotWritableForOtherUsers) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
   ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
-  ASSERT_EQ(WriteText(HKEY_LOCAL_MACHINE, L"Software\\Kelvane\\Orvanta", L"Version", L"4.0"), ERROR_SUCCESS);
+  ASSERT_EQ(WriteText(HKEY_LOCAL_MACHINE, L"Software\\Kelvane\\Orvanta", L"Version", L"4.0"),
+            ERROR_SUCCESS);
   EXPECT_EQ(ModeOf(machine_folder()), 0755u);
   EXPECT_EQ(ModeOf(machine_folder() + "/data.mdb"), 0644u);
   EXPECT_EQ(ModeOf(machine_folder() + "/lock.mdb"), 0666u);
@@ -129,7 +131,8 @@ TEST_F(StoreProcessTest, MachineHiveIsReadableButNotWritableForOtherUsers) {
   int result = RunInChild([] {
     if (!DropRoot()) return 10;
     std::wstring text;
-    if (ReadText(HKEY_LOCAL_MACHINE, L"Software\\Kelvane\\Orvanta", L"Version", &text) != ERROR_SUCCESS)
+    if (ReadText(HKEY_LOCAL_MACHINE, L"Software\\Kelvane\\Orvanta", L"Version", &text) !=
+        ERROR_SUCCESS)
       return 11;
     if (text != L"4.0") return 12;
     HKEY key = nullptr;
@@ -148,7 +151,8 @@ TEST_F(StoreProcessTest, MachineHiveIsReadableButNotWritableForOtherUsers) {
   });
   EXPECT_EQ(result, 0);
   std::wstring text;
-  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, L"Software\\Kelvane\\Orvanta", L"Version", &text), ERROR_SUCCESS);
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, L"Software\\Kelvane\\Orvanta", L"Version", &text),
+            ERROR_SUCCESS);
   EXPECT_EQ(text, L"4.0");
   HKEY key = nullptr;
   EXPECT_EQ(OpenKey(HKEY_LOCAL_MACHINE, L"Software\\New", &key), ERROR_FILE_NOT_FOUND);
@@ -241,7 +245,8 @@ TEST_F(StoreProcessTest, ThreadsReadAndWriteAtOnce) {
     threads.emplace_back([t, &failures] {
       std::wstring path = L"Threads\\T" + std::to_wstring(t);
       for (int i = 0; i < 20; ++i) {
-        if (WriteText(HKEY_CURRENT_USER, path.c_str(), L"i", std::to_wstring(i)) != ERROR_SUCCESS) ++failures;
+        if (WriteText(HKEY_CURRENT_USER, path.c_str(), L"i", std::to_wstring(i)) != ERROR_SUCCESS)
+          ++failures;
         std::wstring text;
         if (ReadText(HKEY_CURRENT_USER, path.c_str(), L"i", &text) != ERROR_SUCCESS ||
             text != std::to_wstring(i))

@@ -16,7 +16,9 @@ using store::Operation;
 
 class StoreTest : public TempStoreTest {
  protected:
-  void SetUp() override { ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, L"Software\\Kelvane", &key_), ERROR_SUCCESS); }
+  void SetUp() override {
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, L"Software\\Kelvane", &key_), ERROR_SUCCESS);
+  }
   void TearDown() override {
     RegCloseKey(key_);
     store::testing::ClearFaults();
@@ -76,7 +78,8 @@ TEST_F(StoreTest, NamesAreCaseInsensitiveAndKeepTheirFirstSpelling) {
   ASSERT_EQ(SetText(child, L"MASS PRECISION", L"5"), ERROR_SUCCESS);  // replaces, keeps one value
   RegCloseKey(child);
 
-  ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, L"software\\KELVANE\\orvanta\\gLoBaL", &child), ERROR_SUCCESS);
+  ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, L"software\\KELVANE\\orvanta\\gLoBaL", &child),
+            ERROR_SUCCESS);
   std::wstring text;
   EXPECT_EQ(ReadText(child, L"", L"mass precision", &text), ERROR_SUCCESS);
   EXPECT_EQ(text, L"5");
@@ -109,7 +112,8 @@ TEST_F(StoreTest, CreateMakesTheWholePathAndReportsWhetherItDid) {
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   RegCloseKey(child);
   for (const wchar_t* path : {L"A", L"A\\B", L"A\\B\\C", L"A\\B\\C\\"}) {
-    EXPECT_EQ(OpenKey(key_, path, &child), ERROR_SUCCESS) << ::testing::PrintToString(std::wstring(path));
+    EXPECT_EQ(OpenKey(key_, path, &child), ERROR_SUCCESS)
+        << ::testing::PrintToString(std::wstring(path));
     RegCloseKey(child);
   }
 }
@@ -187,8 +191,9 @@ TEST_F(StoreTest, LongestNamesAreAccepted) {
   ASSERT_EQ(CreateKey(key_, key_name.c_str(), &child), ERROR_SUCCESS);
   ASSERT_EQ(SetText(child, value_name.c_str(), L"x"), ERROR_SUCCESS);
   std::wstring text;
-  EXPECT_EQ(ReadText(key_, std::wstring(255, L'k').c_str(), std::wstring(16383, L'v').c_str(), &text),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      ReadText(key_, std::wstring(255, L'k').c_str(), std::wstring(16383, L'v').c_str(), &text),
+      ERROR_SUCCESS);
   EXPECT_EQ(text, L"x");
   RegCloseKey(child);
 }
@@ -215,7 +220,8 @@ TEST_F(StoreTest, HandleWithoutWriteAccessRefusesEveryChange) {
   HKEY writer_only = nullptr;
   ASSERT_EQ(OpenKey(key_, L"", &writer_only, KEY_WRITE), ERROR_SUCCESS);
   DWORD size = 0;
-  EXPECT_EQ(RegQueryValueExW(writer_only, L"Kept", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegQueryValueExW(writer_only, L"Kept", nullptr, nullptr, nullptr, &size),
+            ERROR_ACCESS_DENIED);
   RegCloseKey(writer_only);
   RegCloseKey(reader);
 }

@@ -60,9 +60,11 @@ TEST(NarrowTest, ConvertsInTheLocaleCodeSetWithQuestionMarks) {
 TEST(Utf8Test, EncodesAndRepairsMalformedInput) {
   EXPECT_EQ(ToUtf8(L"a\u00E9\u20AC\U0001F600"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_EQ(FromUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), L"a\u00E9\u20AC\U0001F600");
-  EXPECT_EQ(FromUtf8("\xFF" "a"), L"\uFFFDa");
-  EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");            // cut short
-  EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");  // over-long form
+  EXPECT_EQ(FromUtf8("\xFF"
+                     "a"),
+            L"\uFFFDa");
+  EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");                      // cut short
+  EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");            // over-long form
   EXPECT_EQ(FromUtf8("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
   EXPECT_EQ(ToUtf8(std::wstring{static_cast<wchar_t>(0xD800)}), "\xEF\xBF\xBD");
 }
@@ -72,10 +74,11 @@ TEST(FoldTest, FoldsToUpperCaseTheSameInEveryLocale) {
     char16_t in;
     char16_t out;
   } const cases[] = {
-      {u'a', u'A'}, {u'Z', u'Z'}, {u'_', u'_'}, {u'\u00E4', u'\u00C4'}, {u'\u00FF', u'\u0178'},
-      {u'\u0101', u'\u0100'}, {u'\u0100', u'\u0100'}, {u'\u03C9', u'\u03A9'}, {u'\u0430', u'\u0410'},
+      {u'a', u'A'},           {u'Z', u'Z'},           {u'_', u'_'},
+      {u'\u00E4', u'\u00C4'}, {u'\u00FF', u'\u0178'}, {u'\u0101', u'\u0100'},
+      {u'\u0100', u'\u0100'}, {u'\u03C9', u'\u03A9'}, {u'\u0430', u'\u0410'},
       {u'\u00DF', u'\u00DF'},  // its upper case is two letters: left as it is
-      {u'1', u'1'}, {u'\u4E2D', u'\u4E2D'}, {0xD83D, 0xD83D},
+      {u'1', u'1'},           {u'\u4E2D', u'\u4E2D'}, {0xD83D, 0xD83D},
   };
   for (const char* locale : {"C", "C.UTF-8", "tr_TR.UTF-8"}) {
     if (std::setlocale(LC_ALL, locale) == nullptr) continue;

@@ -20,7 +20,8 @@ struct ToolRun {
 class OrvregQueryTest : public TempStoreTest {
  protected:
   ToolRun Orvreg(const std::string& args) {
-    std::string command = std::string(ORVREG_PATH) + " --store '" + store_folder() + "' " + args + " 2>&1";
+    std::string command =
+        std::string(ORVREG_PATH) + " --store '" + store_folder() + "' " + args + " 2>&1";
     ToolRun run{-1, {}};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -39,7 +40,8 @@ TEST_F(OrvregQueryTest, ShowsValuesByTypeAndSubKeys) {
   ASSERT_EQ(SetText(key, L"Orvanta Path", L"/opt/orvanta \u00E9"), ERROR_SUCCESS);
   ASSERT_EQ(SetBytes(key, L"Flags", REG_DWORD, {0x2A, 0, 0, 0}), ERROR_SUCCESS);
   ASSERT_EQ(SetBytes(key, L"Blob", REG_BINARY, {0x00, 0xAB}), ERROR_SUCCESS);
-  ASSERT_EQ(SetBytes(key, L"List", REG_MULTI_SZ, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}), ERROR_SUCCESS);
+  ASSERT_EQ(SetBytes(key, L"List", REG_MULTI_SZ, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}),
+            ERROR_SUCCESS);
   HKEY child = nullptr;
   ASSERT_EQ(CreateKey(key, L"Devices\\MS1", &child), ERROR_SUCCESS);
   ASSERT_EQ(SetText(child, L"", L"default"), ERROR_SUCCESS);

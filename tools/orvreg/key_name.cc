@@ -19,8 +19,8 @@ bool ParseKeyName(const std::string& text, KeyName* out) {
   for (const auto& known : kRoots) {
     if (strcasecmp(root.c_str(), known.name) == 0) {
       out->root = known.root;
-      out->path = cut == std::string::npos ? std::wstring()
-                                           : orvanta::text::FromUtf8(text.substr(cut + 1));
+      out->path =
+          cut == std::string::npos ? std::wstring() : orvanta::text::FromUtf8(text.substr(cut + 1));
       return true;
     }
   }

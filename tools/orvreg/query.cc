@@ -95,8 +95,10 @@ int RunQuery(const std::vector<std::string>& args) {
   }
   KeyName name;
   if (!ParseKeyName(positional[0], &name)) {
-    std::fprintf(stderr, "orvreg query: %s: the key must begin with HKEY_LOCAL_MACHINE (HKLM) or "
-                         "HKEY_CURRENT_USER (HKCU)\n", positional[0].c_str());
+    std::fprintf(stderr,
+                 "orvreg query: %s: the key must begin with HKEY_LOCAL_MACHINE (HKLM) or "
+                 "HKEY_CURRENT_USER (HKCU)\n",
+                 positional[0].c_str());
     return kUsage;
   }
   return PrintKey(name, recursive) ? kOk : kFailed;

@@ -11,15 +11,24 @@ namespace {
 
 const char* Explain(LONG status) {
   switch (status) {
-    case ERROR_FILE_NOT_FOUND: return "no such key";
-    case ERROR_ACCESS_DENIED: return "access denied";
-    case ERROR_BAD_PATHNAME: return "a key name in the path is empty";
-    case ERROR_INVALID_PARAMETER: return "a name is too long";
-    case ERROR_BADDB: return "the hive is damaged or of an unknown format";
-    case ERROR_DISK_FULL: return "the hive is full";
-    case ERROR_KEY_DELETED: return "the key was deleted meanwhile";
-    case ERROR_NOT_ENOUGH_MEMORY: return "out of memory";
-    default: return "the store could not be read";
+    case ERROR_FILE_NOT_FOUND:
+      return "no such key";
+    case ERROR_ACCESS_DENIED:
+      return "access denied";
+    case ERROR_BAD_PATHNAME:
+      return "a key name in the path is empty";
+    case ERROR_INVALID_PARAMETER:
+      return "a name is too long";
+    case ERROR_BADDB:
+      return "the hive is damaged or of an unknown format";
+    case ERROR_DISK_FULL:
+      return "the hive is full";
+    case ERROR_KEY_DELETED:
+      return "the key was deleted meanwhile";
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return "out of memory";
+    default:
+      return "the store could not be read";
   }
 }
 
@@ -29,8 +38,8 @@ void ReportStoreError(const KeyName& key, LONG status) {
   std::string name = orvanta::text::ToUtf8(FullName(key));
   std::fprintf(stderr, "orvreg: %s: %s (error %d)\n", name.c_str(), Explain(status),
                static_cast<int>(status));
-  auto root = key.root == HKEY_LOCAL_MACHINE ? orvanta::store::Root::kMachine
-                                              : orvanta::store::Root::kUser;
+  auto root =
+      key.root == HKEY_LOCAL_MACHINE ? orvanta::store::Root::kMachine : orvanta::store::Root::kUser;
   std::string problem = orvanta::store::Hive::Of(root).Problem();
   if (!problem.empty() && status != ERROR_FILE_NOT_FOUND) {
     std::fprintf(stderr, "orvreg: %s\n", problem.c_str());

@@ -30,17 +30,24 @@ std::string Utf8(std::u16string_view units) {
 
 std::string TypeName(DWORD type) {
   switch (type) {
-    case REG_NONE: return "REG_NONE";
-    case REG_SZ: return "REG_SZ";
-    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
-    case REG_BINARY: return "REG_BINARY";
-    case REG_DWORD: return "REG_DWORD";
-    case REG_MULTI_SZ: return "REG_MULTI_SZ";
-    default: return "REG_0x" + [type] {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "%X", type);
-      return std::string(hex);
-    }();
+    case REG_NONE:
+      return "REG_NONE";
+    case REG_SZ:
+      return "REG_SZ";
+    case REG_EXPAND_SZ:
+      return "REG_EXPAND_SZ";
+    case REG_BINARY:
+      return "REG_BINARY";
+    case REG_DWORD:
+      return "REG_DWORD";
+    case REG_MULTI_SZ:
+      return "REG_MULTI_SZ";
+    default:
+      return "REG_0x" + [type] {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", type);
+        return std::string(hex);
+      }();
   }
 }
 
