@@ -3,7 +3,7 @@
 //
 //   read   open + query size + query data + close of a REG_SZ on a four-level path, against one
 //          mdb_get of a record of the same size in a read transaction that is already open
-//   list   listing sub-keys by index, time per name: a key with 10,000 sub-keys against one with 100
+//   list   listing sub-keys by index, time per name: 10,000 sub-keys against 100
 //   write  RegSetValueExW of a small REG_SZ (a durable commit), against a raw LMDB write
 //          transaction putting a record of the same size, with the store's flags
 //
@@ -11,8 +11,11 @@
 // the store there before its first call, so the user's own hives are never opened.
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/registry.h"
@@ -104,8 +108,8 @@ bool PutRaw(MDB_env* env, MDB_dbi db, std::u16string_view name, const std::strin
 }
 
 bool CreateKey(HKEY parent, const wchar_t* path, HKEY* result) {
-  return RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                         nullptr, result, nullptr) == ERROR_SUCCESS;
+  return RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                         result, nullptr) == ERROR_SUCCESS;
 }
 
 bool SetSz(HKEY key, const wchar_t* name, const std::string& data) {
@@ -132,11 +136,31 @@ bool FillSubKeys(const wchar_t* path, DWORD count) {
   return RegCloseKey(parent) == ERROR_SUCCESS && ok;
 }
 
-bool SetUp() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "orvanta-bench-XXXXXX").string();
+bool MakeTempRoot() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return false;
   g_fixture.root = pattern;
+  return true;
+}
+
+// An interrupted run still removes its folder: the stopping signals go to one thread that cleans
+// up and ends the process. A closed output pipe only makes writes fail, so the run ends normally.
+void RemoveTempRootOnSignal() {
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stopping, sig);
+  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  std::thread([stopping, root = g_fixture.root] {
+    int sig = 0;
+    sigwait(&stopping, &sig);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    _exit(128 + sig);
+  }).detach();
+}
+
+bool SetUp() {
   std::filesystem::path registry = g_fixture.root / "registry";
   if (mkdir(registry.c_str(), 0700) != 0) return false;
   setenv("ORVANTA_REGISTRY", registry.c_str(), 1);
@@ -209,6 +233,29 @@ void BM_RawGet(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(v);
+  }
+  mdb_txn_abort(txn);
+}
+
+// Not a figure: one renewed read transaction per lookup, as the store makes one per call. Shows
+// how much of the read figure the transaction itself costs.
+void BM_RawRenewGet(benchmark::State& state) {
+  MDB_txn* txn = nullptr;
+  if (mdb_txn_begin(g_fixture.read_env, nullptr, MDB_RDONLY, &txn) != 0) {
+    state.SkipWithError("cannot begin a read transaction");
+    return;
+  }
+  mdb_txn_reset(txn);
+  store::IndexKey key(kBaselineKeyId, kReadName16);
+  for (auto _ : state) {
+    MDB_val k{key.size(), const_cast<char*>(key.data())};
+    MDB_val v;
+    if (mdb_txn_renew(txn) != 0 || mdb_get(txn, g_fixture.read_db, &k, &v) != 0) {
+      state.SkipWithError("renew or mdb_get failed");
+      break;
+    }
+    benchmark::DoNotOptimize(v);
+    mdb_txn_reset(txn);
   }
   mdb_txn_abort(txn);
 }
@@ -298,8 +345,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration) {
         if (!run.error_occurred && run.iterations > 0) {
-          seconds_[run.run_name.function_name].push_back(
-              run.real_accumulated_time / static_cast<double>(run.iterations));
+          seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                         static_cast<double>(run.iterations));
         }
         if (run.repetitions <= 1 || run.error_occurred) shown.push_back(run);
       } else {
@@ -348,6 +395,10 @@ void Register() {
       ->MinTime(0.2)
       ->Repetitions(kRepetitions)
       ->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("BM_RawRenewGet", BM_RawRenewGet)
+      ->MinTime(0.2)
+      ->Repetitions(kRepetitions)
+      ->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("BM_ListWide", BM_ListWide)
       ->MinTime(0.3)
       ->Repetitions(kRepetitions)
@@ -380,9 +431,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
 
+  if (!MakeTempRoot()) {
+    std::fprintf(stderr, "store_bench: cannot make a temporary folder\n");
+    return 1;
+  }
+  RemoveTempRootOnSignal();
   if (!SetUp()) {
-    std::fprintf(stderr, "store_bench: cannot set up the fixture in %s\n",
-                 g_fixture.root.c_str());
+    std::fprintf(stderr, "store_bench: cannot set up the fixture in %s\n", g_fixture.root.c_str());
     TearDown();
     return 1;
   }
@@ -397,6 +452,11 @@ int main(int argc, char** argv) {
   PrintRatio("list", reporter.Median("BM_ListWide") / kWideCount,
              reporter.Median("BM_ListNarrow") / kNarrowCount, 1.5,
              "per name, 10,000 sub-keys / 100 sub-keys");
+  double renewed = reporter.Median("BM_RawRenewGet");
+  if (renewed > 0) {
+    std::printf("  (info: renew + mdb_get + reset %.3g us, a store read %.1f of them)\n",
+                renewed * 1e6, reporter.Median("BM_StoreRead") / renewed);
+  }
   PrintRatio("write", reporter.Median("BM_StoreWrite"), reporter.Median("BM_RawWrite"), 1.3,
              "RegSetValueExW / raw write transaction");
   TearDown();
