@@ -137,15 +137,15 @@ class ORVANTA_API CKRegKey {
   // Does not change the valid flag.
   int Create();
 
-  HKEY handle_ = nullptr;               // the open handle; none while closed
-  std::unique_ptr<CKRegKey> parent_;    // parent-based: a private deep copy of the parent
-  CString name_;                        // root-based: the path below the root; else below the parent
-  int valid_ = 0;                       // the key exists: Init found or made it, no open failed since
-  int initialised_ = 0;                 // an Init ran up to its open-or-create step
-  int save_on_destroy_ = 0;             // read by the value keys' destructors, never here
-  int hidden_open_ = 0;                 // the handle was opened by an operation's opening step
-  int root_based_ = 0;                  // 1: root-based; 0: parent-based
-  HKEY root_ = nullptr;                 // root-based: the root
+  HKEY handle_ = nullptr;             // the open handle; none while closed
+  std::unique_ptr<CKRegKey> parent_;  // parent-based: a private deep copy of the parent
+  CString name_;                      // root-based: the path below the root; else below the parent
+  int valid_ = 0;                     // the key exists: Init found or made it, no open failed since
+  int initialised_ = 0;               // an Init ran up to its open-or-create step
+  int save_on_destroy_ = 0;           // read by the value keys' destructors, never here
+  int hidden_open_ = 0;               // the handle was opened by an operation's opening step
+  int root_based_ = 0;                // 1: root-based; 0: parent-based
+  HKEY root_ = nullptr;               // root-based: the root
 
  private:
   friend struct orvanta::registry::KeyFrame;
@@ -157,6 +157,7 @@ class ORVANTA_API CKRegKey {
 
   void ReleaseHandle();
   void CopyFrom(const CKRegKey& other);
+  void CopyFlags(const CKRegKey& other);
   int CheckExists(int create);
 };
 

@@ -1,0 +1,33 @@
+// The process-wide state that exists from the library's load to its unload.
+#include "registry/process_strings.h"
+
+#include "orvanta/regkey.h"
+
+CRITICAL_SECTION gCritSection;
+
+namespace orvanta::registry {
+
+std::wstring& TopRegistryKey() {
+  static std::wstring top_key(kInitialTopRegistryKey);
+  return top_key;
+}
+
+namespace {
+
+// Stands in for the entry point's process attach and detach: made when the library is loaded,
+// before any caller can reach it, and undone when it is unloaded.
+__attribute__((constructor)) void OnLibraryLoad() {
+  TopRegistryKey();
+  InitializeCriticalSection(&gCritSection);
+}
+
+__attribute__((destructor)) void OnLibraryUnload() { DeleteCriticalSection(&gCritSection); }
+
+}  // namespace
+}  // namespace orvanta::registry
+
+const wchar_t* GetTopRegistryKey() { return orvanta::registry::TopRegistryKey().c_str(); }
+
+void SetTopRegistryKey(const wchar_t* key) {
+  orvanta::registry::TopRegistryKey() = key != nullptr ? key : L"";
+}

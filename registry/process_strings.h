@@ -1,0 +1,22 @@
+// The library's process-wide strings: the top registry key and the two fixed product key paths.
+#ifndef ORVANTA_REGISTRY_PROCESS_STRINGS_H_
+#define ORVANTA_REGISTRY_PROCESS_STRINGS_H_
+
+#include <string>
+
+namespace orvanta::registry {
+
+// The name of a root-based key whose path is empty or absent.
+inline constexpr wchar_t kDefaultProductKey[] = L"Software\\Kelvane\\Orvanta";
+
+// The base of the profile-style helpers' keys; the top registry key does not move it.
+inline constexpr wchar_t kProfileBaseKey[] = L"Software\\Kelvane\\Orvanta\\";
+
+inline constexpr wchar_t kInitialTopRegistryKey[] = L"Software\\Kelvane\\Orvanta\\";
+
+// The current top registry key.
+std::wstring& TopRegistryKey();
+
+}  // namespace orvanta::registry
+
+#endif  // ORVANTA_REGISTRY_PROCESS_STRINGS_H_

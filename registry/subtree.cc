@@ -1,0 +1,71 @@
+// Listing a key's names and removing values and whole sub-trees.
+#include "orvanta/regkey.h"
+#include "platform/registry.h"
+#include "registry/key_frame.h"
+
+using orvanta::registry::KeyFrame;
+using orvanta::registry::kReadAccess;
+using orvanta::registry::kReadWriteAccess;
+
+namespace {
+
+// Names longer than this end a listing, as the listing buffers hold 512 characters.
+constexpr DWORD kNameBufferLength = 512;
+
+template <typename Enumerate>
+void ListNames(Enumerate enumerate, CStringArray& names) {
+  names.RemoveAll();
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[kNameBufferLength];
+    DWORD length = kNameBufferLength;
+    if (enumerate(index, name, &length) != ERROR_SUCCESS) return;
+    names.Add(CString(name, static_cast<int>(length)));
+  }
+}
+
+}  // namespace
+
+int CKRegKey::GetSubkeyNames(CStringArray& names) {
+  return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
+    ListNames(
+        [key](DWORD index, wchar_t* name, DWORD* length) {
+          return RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+        },
+        names);
+    return true;
+  });
+}
+
+int CKRegKey::GetSubvalueNames(CStringArray& names) {
+  return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
+    ListNames(
+        [key](DWORD index, wchar_t* name, DWORD* length) {
+          return RegEnumValueW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+        },
+        names);
+    return true;
+  });
+}
+
+int CKRegKey::Delete(const wchar_t* name) {
+  return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
+    if (RegDeleteValueW(key, name) == ERROR_SUCCESS) return true;
+    CKRegKey sub_key(*this, name, 0, 0);
+    if (!sub_key.IsValid() || !sub_key.DeleteAll()) return false;
+    return RegDeleteKeyW(key, name) == ERROR_SUCCESS;
+  });
+}
+
+int CKRegKey::DeleteAll() {
+  CStringArray names;
+  if (GetSubkeyNames(names)) {
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+      if (!Delete(names[i])) return 0;
+    }
+  }
+  if (!GetSubvalueNames(names) || names.IsEmpty()) return 1;
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+    if (!Delete(names[i])) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,177 @@
+// The typed value operations of the key object, each one piece of store work in the frame of the
+// opening and closing steps.
+#include <cstring>
+#include <vector>
+
+#include "orvanta/regkey.h"
+#include "platform/registry.h"
+#include "platform/text/narrow.h"
+#include "platform/text/utf16.h"
+#include "registry/key_frame.h"
+#include "registry/number_text.h"
+
+using orvanta::registry::KeyFrame;
+using orvanta::registry::kReadAccess;
+using orvanta::registry::kReadWriteAccess;
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+// Reads a value by the two-query protocol: type and size, then exactly that many bytes.
+bool QueryWhole(HKEY key, const wchar_t* name, DWORD* type, Bytes* data) {
+  DWORD size = 0;
+  if (RegQueryValueExW(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) return false;
+  Bytes buffer(size);
+  if (RegQueryValueExW(key, name, nullptr, type, buffer.data(), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  buffer.resize(size);
+  *data = std::move(buffer);
+  return true;
+}
+
+// The stored text up to its first zero character or the end of the data.
+std::wstring TextOf(const Bytes& data) {
+  std::u16string units = orvanta::text::FromUtf16LeBytes(data.data(), data.size());
+  return orvanta::text::ToWide(std::u16string_view(units).substr(0, units.find(u'\0')));
+}
+
+bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::size_t size) {
+  return RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data),
+                        static_cast<DWORD>(size)) == ERROR_SUCCESS;
+}
+
+bool SetText(HKEY key, const wchar_t* name, DWORD type, const std::u16string& units) {
+  std::string bytes;
+  orvanta::text::AppendUtf16LeBytes(units, bytes);
+  return SetValue(key, name, type, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+int CKRegKey::ReadStr(const wchar_t* name, CString& value) {
+  return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
+    DWORD type = 0;
+    Bytes data;
+    if (!QueryWhole(key, name, &type, &data) || !IsText(type)) return false;
+    value = TextOf(data).c_str();
+    return true;
+  });
+}
+
+int CKRegKey::ReadStr(const wchar_t* name, char* buffer, DWORD buffer_size) {
+  return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
+    DWORD type = 0;
+    Bytes data;
+    if (!QueryWhole(key, name, &type, &data) || !IsText(type)) return false;
+    if (buffer == nullptr || data.size() >= buffer_size) return false;
+    return orvanta::text::WideToNarrow(TextOf(data), buffer, buffer_size) != 0;
+  });
+}
+
+int CKRegKey::ReadInt(const wchar_t* name, int* value) {
+  CString text;
+  if (value == nullptr || !ReadStr(name, text)) return 0;
+  *value = orvanta::registry::ParseInt(text);
+  return 1;
+}
+
+int CKRegKey::ReadDouble(const wchar_t* name, double* value) {
+  CString text;
+  if (value == nullptr || !ReadStr(name, text)) return 0;
+  *value = orvanta::registry::ParseDouble(text);
+  return 1;
+}
+
+int CKRegKey::ReadDword(const wchar_t* name, DWORD* value) {
+  return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
+    BYTE bytes[4] = {0, 0, 0, 0};
+    DWORD size = sizeof bytes;
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS) return false;
+    if (type != REG_DWORD || value == nullptr) return false;
+    *value = static_cast<DWORD>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16)) |
+             (static_cast<DWORD>(bytes[3]) << 24);
+    return true;
+  });
+}
+
+int CKRegKey::ReadBin(const wchar_t* name, unsigned char* buffer, DWORD* size) {
+  return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
+    if (size == nullptr) return false;
+    DWORD type = 0;
+    DWORD stored = 0;
+    bool found = RegQueryValueExW(key, name, nullptr, &type, nullptr, &stored) == ERROR_SUCCESS;
+    if (!found || type != REG_BINARY || stored > *size || (buffer == nullptr && stored != 0)) {
+      *size = found ? stored : 0;
+      return false;
+    }
+    DWORD read = *size;
+    bool ok = RegQueryValueExW(key, name, nullptr, &type, buffer, &read) == ERROR_SUCCESS;
+    *size = ok ? read : stored;
+    return ok;
+  });
+}
+
+int CKRegKey::ReadMultiStr(const wchar_t* name, CStringArray& list) {
+  return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
+    DWORD type = 0;
+    Bytes data;
+    if (!QueryWhole(key, name, &type, &data) || type != REG_MULTI_SZ) return false;
+    std::u16string units = orvanta::text::FromUtf16LeBytes(data.data(), data.size());
+    list.RemoveAll();
+    std::u16string_view rest = units;
+    while (!rest.empty() && rest.front() != u'\0') {
+      std::size_t end = rest.find(u'\0');
+      list.Add(CString(orvanta::text::ToWide(rest.substr(0, end)).c_str()));
+      rest = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end + 1);
+    }
+    return true;
+  });
+}
+
+int CKRegKey::WriteStr(const wchar_t* name, const wchar_t* text) {
+  if (text == nullptr) return 0;
+  return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
+    std::u16string units = orvanta::text::ToUtf16(text);
+    units.push_back(u'\0');
+    return SetText(key, name, REG_SZ, units);
+  });
+}
+
+int CKRegKey::WriteInt(const wchar_t* name, int value) {
+  return WriteStr(name, orvanta::registry::FormatInt(value).c_str());
+}
+
+int CKRegKey::WriteDouble(const wchar_t* name, double value) {
+  return WriteStr(name, orvanta::registry::FormatDouble(value).c_str());
+}
+
+int CKRegKey::WriteDword(const wchar_t* name, DWORD value) {
+  return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
+    const BYTE bytes[4] = {static_cast<BYTE>(value & 0xFF), static_cast<BYTE>((value >> 8) & 0xFF),
+                           static_cast<BYTE>((value >> 16) & 0xFF), static_cast<BYTE>(value >> 24)};
+    return SetValue(key, name, REG_DWORD, bytes, sizeof bytes);
+  });
+}
+
+int CKRegKey::WriteBin(const wchar_t* name, unsigned char* data, DWORD size) {
+  if (data == nullptr && size != 0) return 0;
+  return KeyFrame::Run(*this, kReadWriteAccess,
+                       [&](HKEY key) { return SetValue(key, name, REG_BINARY, data, size); });
+}
+
+int CKRegKey::WriteMultiStr(const wchar_t* name, CStringArray& list) {
+  return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
+    std::u16string units;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+      orvanta::text::AppendUtf16(list[i].GetString(), units);
+      units.push_back(u'\0');
+    }
+    units.push_back(u'\0');
+    return SetText(key, name, REG_MULTI_SZ, units);
+  });
+}
