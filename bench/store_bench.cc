@@ -86,7 +86,7 @@ bool OpenRawEnvironment(const std::filesystem::path& folder, MDB_env** env, MDB_
   if (mdb_env_open(*env, folder.c_str(), MDB_NOTLS, 0600) != 0) return false;
   MDB_txn* txn = nullptr;
   if (mdb_txn_begin(*env, nullptr, 0, &txn) != 0) return false;
-  if (mdb_dbi_open(txn, "values", MDB_CREATE, db) != 0) {
+  if (mdb_dbi_open(txn, nullptr, 0, db) != 0) {
     mdb_txn_abort(txn);
     return false;
   }
@@ -94,7 +94,7 @@ bool OpenRawEnvironment(const std::filesystem::path& folder, MDB_env** env, MDB_
 }
 
 bool PutRaw(MDB_env* env, MDB_dbi db, std::u16string_view name, const std::string& data) {
-  store::IndexKey key(kBaselineKeyId, name);
+  store::IndexKey key(store::Table::kValues, kBaselineKeyId, name);
   std::string record = store::EncodeValueRecord(REG_SZ, name, data.data(), data.size());
   MDB_val k{key.size(), const_cast<char*>(key.data())};
   MDB_val v{record.size(), record.data()};
@@ -224,7 +224,7 @@ void BM_RawGet(benchmark::State& state) {
     state.SkipWithError("cannot begin a read transaction");
     return;
   }
-  store::IndexKey key(kBaselineKeyId, kReadName16);
+  store::IndexKey key(store::Table::kValues, kBaselineKeyId, kReadName16);
   for (auto _ : state) {
     MDB_val k{key.size(), const_cast<char*>(key.data())};
     MDB_val v;
@@ -246,7 +246,7 @@ void BM_RawRenewGet(benchmark::State& state) {
     return;
   }
   mdb_txn_reset(txn);
-  store::IndexKey key(kBaselineKeyId, kReadName16);
+  store::IndexKey key(store::Table::kValues, kBaselineKeyId, kReadName16);
   for (auto _ : state) {
     MDB_val k{key.size(), const_cast<char*>(key.data())};
     MDB_val v;
@@ -311,7 +311,7 @@ void BM_StoreWrite(benchmark::State& state) {
 }
 
 void BM_RawWrite(benchmark::State& state) {
-  store::IndexKey key(kBaselineKeyId, kWriteName16);
+  store::IndexKey key(store::Table::kValues, kBaselineKeyId, kWriteName16);
   const std::string records[2] = {
       store::EncodeValueRecord(REG_SZ, kWriteName16, kWriteData[0].data(), kWriteData[0].size()),
       store::EncodeValueRecord(REG_SZ, kWriteName16, kWriteData[1].data(), kWriteData[1].size())};

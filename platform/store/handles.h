@@ -36,7 +36,10 @@ struct KeyHandle {
   const std::uint64_t id;
   const REGSAM access;
   std::mutex listing_mutex;  // a handle may be shared by threads, as on Windows
-  Listing listings[2];       // indexed by Table
+  Listing subkeys;
+  Listing values;
+
+  Listing& ListingOf(Table table) { return table == Table::kKeys ? subkeys : values; }
 };
 
 // The handle behind `key` (a root or a registered handle), or null.

@@ -166,9 +166,9 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
   }
 
   MDB_env* env = nullptr;
-  if (int rc = mdb_env_create(&env))
+  if (int rc = mdb_env_create(&env)) {
     return Fail(Describe(folder, "cannot open", rc), ERROR_NOT_ENOUGH_MEMORY);
-  mdb_env_set_maxdbs(env, 4);
+  }
   mdb_env_set_mapsize(env, MapSize());
   mdb_env_set_maxreaders(env, kMaxReaders);
   unsigned flags = MDB_NOTLS | (writable ? 0u : unsigned{MDB_RDONLY});
@@ -188,9 +188,8 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
   int dead = 0;
   mdb_reader_check(env, &dead);
 
-  // Open the four databases, and lay out a new hive in its first transaction.
+  // Check the format, or lay out a new hive in its first transaction.
   MDB_txn* txn = nullptr;
-  Databases dbs{};
   auto give_up = [&](std::string problem, LONG status) {
     if (txn != nullptr) mdb_txn_abort(txn);
     mdb_env_close(env);
@@ -200,52 +199,40 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
     txn = nullptr;
     return give_up(Describe(folder, "cannot read", rc), TranslateError(rc, Direction::kRead));
   }
-  MDB_dbi main_db;
-  MDB_stat main_stat;
-  int rc = mdb_dbi_open(txn, nullptr, 0, &main_db);
-  if (rc == 0) rc = mdb_stat(txn, main_db, &main_stat);
-  if (rc != 0)
+  MDB_dbi db;
+  MDB_stat stat;
+  int rc = mdb_dbi_open(txn, nullptr, 0, &db);
+  if (rc == 0) rc = mdb_stat(txn, db, &stat);
+  if (rc != 0) {
     return give_up(Describe(folder, "cannot read", rc), TranslateError(rc, Direction::kRead));
-  // A new file holds no databases yet; a file that holds others' is no hive of ours.
-  bool fresh = main_stat.ms_entries == 0;
-  if (fresh && !writable) {
-    // Made by a writer that has not committed its first transaction yet: nothing to read.
-    give_up(folder + ": empty", ERROR_FILE_NOT_FOUND);
-    return ERROR_FILE_NOT_FOUND;
   }
-  unsigned open_flags = fresh ? unsigned{MDB_CREATE} : 0u;
-  struct Named {
-    const char* name;
-    MDB_dbi* dbi;
-  } const named[] = {
-      {"meta", &dbs.meta}, {"nodes", &dbs.nodes}, {"keys", &dbs.keys}, {"values", &dbs.values}};
-  for (const Named& n : named) {
-    if ((rc = mdb_dbi_open(txn, n.name, open_flags, n.dbi)) != 0) {
-      return give_up(Describe(folder, "not a registry hive", rc), ERROR_BADDB);
+  MDB_val format_key{sizeof kMetaFormat - 1, const_cast<char*>(kMetaFormat)};
+  if (stat.ms_entries == 0) {
+    if (!writable) {
+      // Made by a writer that has not committed its first transaction yet: nothing to read.
+      give_up(folder + ": empty", ERROR_FILE_NOT_FOUND);
+      return ERROR_FILE_NOT_FOUND;
     }
-  }
-  if (fresh) {
-    std::string format, next, root_key;
+    std::string format, next;
     PutU32(format, kFormatVersion);
     PutU64(next, kRootKeyId + 1);
-    PutU64BigEndian(root_key, kRootKeyId);
+    IndexKey root_key(Table::kNodes, kRootKeyId, u"");
     std::string root_node = EncodeNodeRecord(0, u"");
-    MDB_val k{sizeof kMetaFormat - 1, const_cast<char*>(kMetaFormat)};
     MDB_val v{format.size(), format.data()};
-    rc = mdb_put(txn, dbs.meta, &k, &v, 0);
-    k = {sizeof kMetaNextId - 1, const_cast<char*>(kMetaNextId)};
+    rc = mdb_put(txn, db, &format_key, &v, 0);
+    MDB_val k{sizeof kMetaNextId - 1, const_cast<char*>(kMetaNextId)};
     v = {next.size(), next.data()};
-    if (rc == 0) rc = mdb_put(txn, dbs.meta, &k, &v, 0);
-    k = {root_key.size(), root_key.data()};
+    if (rc == 0) rc = mdb_put(txn, db, &k, &v, 0);
+    k = {root_key.size(), const_cast<char*>(root_key.data())};
     v = {root_node.size(), root_node.data()};
-    if (rc == 0) rc = mdb_put(txn, dbs.nodes, &k, &v, 0);
-    if (rc != 0)
+    if (rc == 0) rc = mdb_put(txn, db, &k, &v, 0);
+    if (rc != 0) {
       return give_up(Describe(folder, "cannot lay out a new hive", rc),
                      TranslateError(rc, Direction::kWrite));
+    }
   } else {
-    MDB_val k{sizeof kMetaFormat - 1, const_cast<char*>(kMetaFormat)};
     MDB_val v;
-    if ((rc = mdb_get(txn, dbs.meta, &k, &v)) != 0) {
+    if ((rc = mdb_get(txn, db, &format_key, &v)) != 0) {
       return give_up(Describe(folder, "not a registry hive", rc), ERROR_BADDB);
     }
     std::uint32_t version = v.mv_size == 4 ? GetU32(v.mv_data) : 0;
@@ -260,7 +247,7 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
     return give_up(Describe(folder, "cannot open", rc), TranslateError(rc, Direction::kWrite));
   }
   env_ = env;
-  dbs_ = dbs;
+  db_ = db;
   writable_ = writable;
   serial_ = HiveRegistry::serials.fetch_add(1) + 1;
   problem_.clear();

@@ -76,7 +76,7 @@ class Hive {
   std::mutex mutex_;
   std::atomic<bool> open_{false};
   MDB_env* env_ = nullptr;
-  Databases dbs_{};
+  MDB_dbi db_ = 0;
   bool writable_ = false;
   std::uint64_t serial_ = 0;  // tells this environment's reusable read transactions apart
   std::string problem_;
@@ -90,11 +90,11 @@ LONG Hive::Read(Body&& body) {
   ReadLease lease;
   LONG status = AcquireRead(&lease);
   if (status == ERROR_FILE_NOT_FOUND) {
-    Tx empty(nullptr, nullptr, Direction::kRead);
+    Tx empty(nullptr, 0, Direction::kRead);
     return body(empty);
   }
   if (status != ERROR_SUCCESS) return status;
-  Tx tx(lease.txn, &dbs_, Direction::kRead);
+  Tx tx(lease.txn, db_, Direction::kRead);
   status = body(tx);
   ReleaseRead(&lease);
   return status;
@@ -104,7 +104,7 @@ template <typename Body>
 LONG Hive::Write(Body&& body) {
   MDB_txn* txn = nullptr;
   if (LONG status = BeginWrite(&txn)) return status;
-  Tx tx(txn, &dbs_, Direction::kWrite);
+  Tx tx(txn, db_, Direction::kWrite);
   LONG status = body(tx);
   if (status != ERROR_SUCCESS) {
     mdb_txn_abort(txn);

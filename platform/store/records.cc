@@ -30,10 +30,11 @@ std::uint64_t HashFolded(std::u16string_view name) {
 
 }  // namespace
 
-IndexKey::IndexKey(std::uint64_t owner, std::u16string_view name) {
-  WriteBigEndian(bytes_, owner);
+IndexKey::IndexKey(Table table, std::uint64_t owner, std::u16string_view name) {
+  bytes_[0] = static_cast<char>(table);
+  WriteBigEndian(bytes_ + 1, owner);
   std::size_t units = name.size() > kShortNameUnits ? kShortNameUnits : name.size();
-  char* out = bytes_ + 8;
+  char* out = bytes_ + kOwnerBytes;
   for (std::size_t i = 0; i < units; ++i) {
     char16_t folded = text::FoldUnit(name[i]);
     *out++ = static_cast<char>(folded >> 8);
@@ -46,11 +47,12 @@ IndexKey::IndexKey(std::uint64_t owner, std::u16string_view name) {
   size_ = static_cast<std::size_t>(out - bytes_);
 }
 
-bool IndexKeyHasOwner(const void* key, std::size_t size, std::uint64_t owner) {
-  if (size < 8) return false;
-  char expected[8];
-  WriteBigEndian(expected, owner);
-  return std::memcmp(key, expected, 8) == 0;
+bool IndexKeyHasOwner(const void* key, std::size_t size, Table table, std::uint64_t owner) {
+  if (size < kOwnerBytes) return false;
+  char expected[kOwnerBytes];
+  expected[0] = static_cast<char>(table);
+  WriteBigEndian(expected + 1, owner);
+  return std::memcmp(key, expected, kOwnerBytes) == 0;
 }
 
 void PutU16(std::string& out, std::uint16_t v) {
@@ -64,12 +66,6 @@ void PutU32(std::string& out, std::uint32_t v) {
 
 void PutU64(std::string& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void PutU64BigEndian(std::string& out, std::uint64_t v) {
-  char bytes[8];
-  WriteBigEndian(bytes, v);
-  out.append(bytes, 8);
 }
 
 std::uint16_t GetU16(const void* p) {

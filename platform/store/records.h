@@ -1,23 +1,25 @@
 // The on-disk format of a registry hive.
 //
-// A hive is one LMDB environment (a folder holding data.mdb and lock.mdb) with four named
-// databases. Integers inside records are little-endian; integers that lead an index key are
-// big-endian, so that LMDB's byte order sorts entries by owner first. Text is UTF-16LE, except the
-// folded names inside index keys, which are UTF-16BE so that byte order is code-unit order.
+// A hive is one LMDB environment (a folder holding data.mdb and lock.mdb). All records live in its
+// main database, the first byte of each key naming the table it belongs to, so that a transaction
+// never has to look up a named database first. Integers inside records are little-endian;
+// integers inside keys are big-endian, so that LMDB's byte order sorts entries by owner first.
+// Text is UTF-16LE, except the folded names inside keys, which are UTF-16BE so that byte order is
+// code-unit order.
 //
-//   "meta"    "format"  -> u32 format version (kFormatVersion)
-//             "next-id" -> u64 the id that the next created key receives; ids are never reused,
-//                          so a handle to a deleted key can never reach a key created later
-//   "nodes"   u64 BE key id -> u64 parent key id, then the key's name as written (UTF-16LE).
-//             Every existing key has one; the root (kRootKeyId) has parent 0 and an empty name.
-//   "keys"    index key (owner = parent id) -> u64 child key id, then the name as written
-//   "values"  index key (owner = key id) -> u32 value type, u16 name length in units,
-//             the name as written (UTF-16LE), then the value's data byte for byte
+//   'M' "format"  -> u32 format version (kFormatVersion)
+//   'M' "next-id" -> u64 the id that the next created key receives; ids are never reused, so a
+//                    handle to a deleted key can never reach a key created later
+//   'N' u64 key id -> u64 parent key id, then the key's name as written (UTF-16LE). Every
+//                    existing key has one; the root (kRootKeyId) has parent 0 and an empty name.
+//   'K' u64 parent id, folded name -> u64 child key id, then the child's name as written
+//   'V' u64 key id, folded name -> u32 value type, u16 name length in units, the name as written
+//                    (UTF-16LE), then the value's data byte for byte
 //
-// An index key is the owner id (u64 BE) followed by the folded name (see text/fold.h). LMDB keys
-// hold at most 511 bytes, so a folded name of more than kShortNameUnits units is cut to that many
-// and followed by its 64-bit FNV-1a hash (u64 BE); entries in that long form are ordered by full
-// name when listed, and a lookup checks the full name.
+// The folded name is that of text/fold.h. LMDB keys hold at most 511 bytes, so a folded name of
+// more than kShortNameUnits units is cut to that many and followed by its 64-bit FNV-1a hash
+// (u64 BE); entries in that long form are put in full-name order when listed, and a lookup checks
+// the full name.
 #ifndef ORVANTA_PLATFORM_STORE_RECORDS_H_
 #define ORVANTA_PLATFORM_STORE_RECORDS_H_
 
@@ -31,36 +33,41 @@ namespace orvanta::store {
 inline constexpr std::uint32_t kFormatVersion = 1;
 inline constexpr std::uint64_t kRootKeyId = 1;
 inline constexpr std::size_t kShortNameUnits = 240;
-inline constexpr std::size_t kIndexKeyMaxBytes = 8 + 2 * kShortNameUnits + 8;
+inline constexpr std::size_t kOwnerBytes = 1 + 8;  // the table tag and the owner id
+inline constexpr std::size_t kIndexKeyMaxBytes = kOwnerBytes + 2 * kShortNameUnits + 8;
 
-inline constexpr char kMetaFormat[] = "format";
-inline constexpr char kMetaNextId[] = "next-id";
+enum class Table : char { kMeta = 'M', kNodes = 'N', kKeys = 'K', kValues = 'V' };
 
-// An index key, built in place (no allocation on the read path).
+inline constexpr char kMetaFormat[] = "Mformat";
+inline constexpr char kMetaNextId[] = "Mnext-id";
+
+// A key of the 'N', 'K' or 'V' table, built in place (no allocation on the read path). A node's
+// key is its id with an empty name.
 class IndexKey {
  public:
-  IndexKey(std::uint64_t owner, std::u16string_view name);
+  IndexKey(Table table, std::uint64_t owner, std::u16string_view name);
 
   const char* data() const { return bytes_; }
   std::size_t size() const { return size_; }
   bool long_form() const { return size_ == kIndexKeyMaxBytes; }
 
-  // The first key of `owner`'s range: every index key of `owner` sorts at or after it.
-  static IndexKey RangeStart(std::uint64_t owner) { return IndexKey(owner, std::u16string_view()); }
+  // The first key of `owner`'s range in `table`: every key of `owner` there sorts at or after it.
+  static IndexKey RangeStart(Table table, std::uint64_t owner) {
+    return IndexKey(table, owner, std::u16string_view());
+  }
 
  private:
   char bytes_[kIndexKeyMaxBytes];
   std::size_t size_;
 };
 
-// Whether a raw index key belongs to `owner`, and whether it is in the long form.
-bool IndexKeyHasOwner(const void* key, std::size_t size, std::uint64_t owner);
+// Whether a raw key belongs to `owner` in `table`, and whether it is in the long form.
+bool IndexKeyHasOwner(const void* key, std::size_t size, Table table, std::uint64_t owner);
 inline bool IndexKeyIsLong(std::size_t size) { return size == kIndexKeyMaxBytes; }
 
 void PutU16(std::string& out, std::uint16_t v);
 void PutU32(std::string& out, std::uint32_t v);
 void PutU64(std::string& out, std::uint64_t v);
-void PutU64BigEndian(std::string& out, std::uint64_t v);
 std::uint32_t GetU32(const void* p);
 std::uint64_t GetU64(const void* p);
 std::uint16_t GetU16(const void* p);

@@ -37,7 +37,7 @@ LONG CheckRequestedAccess(Hive& hive, REGSAM desired) {
 LONG ListedName(KeyHandle& handle, Table table, DWORD index, std::wstring* name) {
   Hive& hive = Hive::Of(handle.root);
   std::lock_guard<std::mutex> lock(handle.listing_mutex);
-  Listing& listing = handle.listings[static_cast<int>(table)];
+  Listing& listing = handle.ListingOf(table);
   bool current = listing.started && listing.version == hive.Version();
   if (!current || (index >= listing.names.size() && !listing.cursor.complete)) {
     LONG status = hive.Read([&](Tx& tx) {

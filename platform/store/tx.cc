@@ -52,33 +52,37 @@ void OrderLongForms(std::vector<std::u16string>& names, std::size_t first,
 
 LONG Tx::Fail(int code) const { return TranslateError(code, direction_); }
 
-LONG Tx::Get(MDB_dbi db, const void* key, std::size_t size, MDB_val* data) {
+LONG Tx::Get(const void* key, std::size_t size, MDB_val* data) {
   if (txn_ == nullptr) return ERROR_FILE_NOT_FOUND;
   MDB_val k = View(key, size);
-  int rc = mdb_get(txn_, db, &k, data);
+  int rc = mdb_get(txn_, db_, &k, data);
   return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
 }
 
-LONG Tx::Put(MDB_dbi db, const void* key, std::size_t size, const std::string& data) {
+LONG Tx::Put(const void* key, std::size_t size, const std::string& data) {
   MDB_val k = View(key, size);
   MDB_val v = View(data.data(), data.size());
-  int rc = mdb_put(txn_, db, &k, &v, 0);
+  int rc = mdb_put(txn_, db_, &k, &v, 0);
+  return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
+}
+
+LONG Tx::Del(const IndexKey& key) {
+  MDB_val k = View(key.data(), key.size());
+  int rc = mdb_del(txn_, db_, &k, nullptr);
   return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
 }
 
 LONG Tx::CheckKey(std::uint64_t id) {
   if (id == kRootKeyId) return ERROR_SUCCESS;
-  std::string key;
-  PutU64BigEndian(key, id);
   MDB_val data;
-  LONG status = Get(dbs_ ? dbs_->nodes : 0, key.data(), key.size(), &data);
+  LONG status = Get(IndexKey(Table::kNodes, id, u""), &data);
   return status == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : status;
 }
 
 LONG Tx::FindChild(std::uint64_t parent, std::u16string_view name, std::uint64_t* child) {
-  IndexKey key(parent, name);
+  IndexKey key(Table::kKeys, parent, name);
   MDB_val data;
-  if (LONG status = Get(dbs_ ? dbs_->keys : 0, key.data(), key.size(), &data)) return status;
+  if (LONG status = Get(key, &data)) return status;
   if (data.mv_size < 8) return ERROR_BADDB;
   if (key.long_form()) {
     KeyRecord record;
@@ -100,14 +104,14 @@ LONG Tx::Resolve(std::uint64_t start, const KeyPath& path, std::uint64_t* id) {
 
 LONG Tx::NextId(std::uint64_t* id) {
   MDB_val data;
-  if (LONG status = Get(dbs_->meta, kMetaNextId, sizeof kMetaNextId - 1, &data)) {
+  if (LONG status = Get(kMetaNextId, sizeof kMetaNextId - 1, &data)) {
     return status == ERROR_FILE_NOT_FOUND ? ERROR_BADDB : status;
   }
   if (data.mv_size != 8) return ERROR_BADDB;
   *id = GetU64(data.mv_data);
   std::string next;
   PutU64(next, *id + 1);
-  return Put(dbs_->meta, kMetaNextId, sizeof kMetaNextId - 1, next);
+  return Put(kMetaNextId, sizeof kMetaNextId - 1, next);
 }
 
 LONG Tx::CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id, bool* created) {
@@ -117,20 +121,17 @@ LONG Tx::CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id,
   LONG status = path.ForEach([&](std::u16string_view name, bool) {
     LONG found = FindChild(current, name, &current);
     if (found != ERROR_FILE_NOT_FOUND) return found;
-    IndexKey key(current, name);
+    IndexKey key(Table::kKeys, current, name);
     MDB_val existing;
-    if (key.long_form() && Get(dbs_->keys, key.data(), key.size(), &existing) == ERROR_SUCCESS) {
+    if (key.long_form() && Get(key, &existing) == ERROR_SUCCESS) {
       return ERROR_INVALID_PARAMETER;  // another name holds the same hash: refuse, change nothing
     }
     std::uint64_t child = 0;
     if (LONG s = NextId(&child)) return s;
-    std::string node_key;
-    PutU64BigEndian(node_key, child);
-    if (LONG s =
-            Put(dbs_->nodes, node_key.data(), node_key.size(), EncodeNodeRecord(current, name))) {
+    if (LONG s = Put(IndexKey(Table::kNodes, child, u""), EncodeNodeRecord(current, name))) {
       return s;
     }
-    if (LONG s = Put(dbs_->keys, key.data(), key.size(), EncodeKeyRecord(child, name))) return s;
+    if (LONG s = Put(key, EncodeKeyRecord(child, name))) return s;
     current = child;
     *created = true;
     return ERROR_SUCCESS;
@@ -141,25 +142,25 @@ LONG Tx::CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id,
 
 LONG Tx::HasChildren(std::uint64_t id, bool* has) {
   MDB_cursor* cursor = nullptr;
-  if (int rc = mdb_cursor_open(txn_, dbs_->keys, &cursor)) return Fail(rc);
-  IndexKey start = IndexKey::RangeStart(id);
+  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
+  IndexKey start = IndexKey::RangeStart(Table::kKeys, id);
   MDB_val k = View(start.data(), start.size());
   MDB_val v;
   int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
   mdb_cursor_close(cursor);
   if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) return Fail(rc);
-  *has = rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, id);
+  *has = rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, Table::kKeys, id);
   return ERROR_SUCCESS;
 }
 
 LONG Tx::DeleteOwnedValues(std::uint64_t id) {
   MDB_cursor* cursor = nullptr;
-  if (int rc = mdb_cursor_open(txn_, dbs_->values, &cursor)) return Fail(rc);
-  IndexKey start = IndexKey::RangeStart(id);
+  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
+  IndexKey start = IndexKey::RangeStart(Table::kValues, id);
   MDB_val k = View(start.data(), start.size());
   MDB_val v;
   int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
-  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, id)) {
+  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, Table::kValues, id)) {
     rc = mdb_cursor_del(cursor, 0);
     // Seek again rather than trust the cursor's place after a delete at the end of a page.
     k = View(start.data(), start.size());
@@ -183,10 +184,8 @@ LONG Tx::DeleteKey(std::uint64_t start, const KeyPath& path) {
   if (target == kRootKeyId) return ERROR_ACCESS_DENIED;
   if (path.empty()) {
     // The key itself: find its parent and name from its node record.
-    std::string node_key;
-    PutU64BigEndian(node_key, target);
     MDB_val node;
-    if (LONG s = Get(dbs_->nodes, node_key.data(), node_key.size(), &node)) return s;
+    if (LONG s = Get(IndexKey(Table::kNodes, target, u""), &node)) return s;
     KeyRecord record;
     if (!DecodeKeyRecord(node.mv_data, node.mv_size, &record)) return ERROR_BADDB;
     parent = record.id;
@@ -196,20 +195,14 @@ LONG Tx::DeleteKey(std::uint64_t start, const KeyPath& path) {
   if (LONG s = HasChildren(target, &has_children)) return s;
   if (has_children) return ERROR_ACCESS_DENIED;
   if (LONG s = DeleteOwnedValues(target)) return s;
-  std::string node_key;
-  PutU64BigEndian(node_key, target);
-  MDB_val k = View(node_key.data(), node_key.size());
-  if (int rc = mdb_del(txn_, dbs_->nodes, &k, nullptr)) return Fail(rc);
-  IndexKey index(parent, name);
-  MDB_val ik = View(index.data(), index.size());
-  if (int rc = mdb_del(txn_, dbs_->keys, &ik, nullptr)) return Fail(rc);
-  return ERROR_SUCCESS;
+  if (LONG s = Del(IndexKey(Table::kNodes, target, u""))) return s;
+  return Del(IndexKey(Table::kKeys, parent, name));
 }
 
 LONG Tx::GetValue(std::uint64_t key, std::u16string_view name, ValueView* value) {
-  IndexKey index(key, name);
+  IndexKey index(Table::kValues, key, name);
   MDB_val data;
-  LONG status = Get(dbs_ ? dbs_->values : 0, index.data(), index.size(), &data);
+  LONG status = Get(index, &data);
   if (status == ERROR_FILE_NOT_FOUND) {
     // A value lookup cannot tell a missing value from a deleted key; the node record can.
     LONG key_status = CheckKey(key);
@@ -230,25 +223,22 @@ LONG Tx::GetValue(std::uint64_t key, std::u16string_view name, ValueView* value)
 LONG Tx::PutValue(std::uint64_t key, std::u16string_view name, DWORD type, const void* data,
                   std::size_t size) {
   if (LONG status = CheckKey(key)) return status;
-  IndexKey index(key, name);
+  IndexKey index(Table::kValues, key, name);
   if (index.long_form()) {
     MDB_val existing;
-    if (Get(dbs_->values, index.data(), index.size(), &existing) == ERROR_SUCCESS) {
+    if (Get(index, &existing) == ERROR_SUCCESS) {
       ValueRecord record;
       if (!DecodeValueRecord(existing.mv_data, existing.mv_size, &record)) return ERROR_BADDB;
       if (text::CompareFolded(record.name, name) != 0) return ERROR_INVALID_PARAMETER;
     }
   }
-  return Put(dbs_->values, index.data(), index.size(), EncodeValueRecord(type, name, data, size));
+  return Put(index, EncodeValueRecord(type, name, data, size));
 }
 
 LONG Tx::DeleteValue(std::uint64_t key, std::u16string_view name) {
   ValueView existing;
   if (LONG status = GetValue(key, name, &existing)) return status;
-  IndexKey index(key, name);
-  MDB_val k = View(index.data(), index.size());
-  int rc = mdb_del(txn_, dbs_->values, &k, nullptr);
-  return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
+  return Del(IndexKey(Table::kValues, key, name));
 }
 
 LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
@@ -260,10 +250,8 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
     return ERROR_SUCCESS;
   }
   MDB_cursor* c = nullptr;
-  if (int rc = mdb_cursor_open(txn_, table == Table::kKeys ? dbs_->keys : dbs_->values, &c)) {
-    return Fail(rc);
-  }
-  IndexKey start = IndexKey::RangeStart(owner);
+  if (int rc = mdb_cursor_open(txn_, db_, &c)) return Fail(rc);
+  IndexKey start = IndexKey::RangeStart(table, owner);
   MDB_val k = cursor->after.empty() ? View(start.data(), start.size())
                                     : View(cursor->after.data(), cursor->after.size());
   MDB_val v;
@@ -277,7 +265,7 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
   std::vector<std::string> raw_keys;
   std::u16string storage;
   std::size_t read = 0;
-  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, owner)) {
+  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner)) {
     // A run of long forms that share their first units is read whole, so that it can be ordered.
     bool in_long_run = !raw_keys.empty() && IndexKeyIsLong(k.mv_size) &&
                        IndexKeyIsLong(raw_keys.back().size()) &&
@@ -293,7 +281,7 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
     names->resize(first);
     return Fail(rc);
   }
-  cursor->complete = rc == MDB_NOTFOUND || !IndexKeyHasOwner(k.mv_data, k.mv_size, owner);
+  cursor->complete = rc == MDB_NOTFOUND || !IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner);
   if (!raw_keys.empty()) cursor->after = raw_keys.back();
   OrderLongForms(*names, first, raw_keys);
   return ERROR_SUCCESS;

@@ -16,17 +16,9 @@
 #include "orvanta/platform.h"
 #include "platform/store/errors.h"
 #include "platform/store/key_path.h"
+#include "platform/store/records.h"
 
 namespace orvanta::store {
-
-struct Databases {
-  MDB_dbi meta;
-  MDB_dbi nodes;
-  MDB_dbi keys;
-  MDB_dbi values;
-};
-
-enum class Table { kKeys, kValues };
 
 // Where a listing stopped: the raw index key of the last entry read.
 struct ListCursor {
@@ -42,8 +34,7 @@ struct ValueView {
 
 class Tx {
  public:
-  Tx(MDB_txn* txn, const Databases* databases, Direction direction)
-      : txn_(txn), dbs_(databases), direction_(direction) {}
+  Tx(MDB_txn* txn, MDB_dbi db, Direction direction) : txn_(txn), db_(db), direction_(direction) {}
 
   // The committed state this transaction sees: equal ids, equal contents. 0 for a missing hive.
   std::uint64_t SnapshotId() const { return txn_ != nullptr ? mdb_txn_id(txn_) : 0; }
@@ -65,14 +56,20 @@ class Tx {
                 std::size_t size);
   LONG DeleteValue(std::uint64_t key, std::u16string_view name);
 
-  // Appends to `names` the names of `owner`'s sub-keys or values that follow `cursor`, in the order
+  // Appends to `names` the names of `owner`'s sub-keys (Table::kKeys) or values (Table::kValues)
+  // that follow `cursor`, in the order
   // of names compared without regard to case: at least `want` of them unless fewer are left.
   LONG ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
                  std::vector<std::u16string>* names);
 
  private:
-  LONG Get(MDB_dbi db, const void* key, std::size_t size, MDB_val* data);
-  LONG Put(MDB_dbi db, const void* key, std::size_t size, const std::string& data);
+  LONG Get(const void* key, std::size_t size, MDB_val* data);
+  LONG Get(const IndexKey& key, MDB_val* data) { return Get(key.data(), key.size(), data); }
+  LONG Put(const void* key, std::size_t size, const std::string& data);
+  LONG Put(const IndexKey& key, const std::string& data) {
+    return Put(key.data(), key.size(), data);
+  }
+  LONG Del(const IndexKey& key);
   LONG FindChild(std::uint64_t parent, std::u16string_view name, std::uint64_t* child);
   LONG NextId(std::uint64_t* id);
   LONG HasChildren(std::uint64_t id, bool* has);
@@ -80,7 +77,7 @@ class Tx {
   LONG Fail(int code) const;
 
   MDB_txn* txn_;  // null: the hive does not exist yet
-  const Databases* dbs_;
+  MDB_dbi db_;
   Direction direction_;
 };
 

@@ -220,15 +220,16 @@ TEST_F(StoreProcessTest, HiveOfAnUnknownFormatIsRefused) {
   // Rewrite the format record with plain LMDB, as a later version of the library might.
   MDB_env* env = nullptr;
   ASSERT_EQ(mdb_env_create(&env), 0);
-  mdb_env_set_maxdbs(env, 4);
   ASSERT_EQ(mdb_env_open(env, machine_folder().c_str(), 0, 0644), 0);
   MDB_txn* txn = nullptr;
-  MDB_dbi meta;
+  MDB_dbi db;
   ASSERT_EQ(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-  ASSERT_EQ(mdb_dbi_open(txn, "meta", 0, &meta), 0);
+  ASSERT_EQ(mdb_dbi_open(txn, nullptr, 0, &db), 0);
   std::uint32_t format = 99;
-  MDB_val k{6, const_cast<char*>("format")}, v{4, &format};
-  ASSERT_EQ(mdb_put(txn, meta, &k, &v, 0), 0);
+  MDB_val k{7, const_cast<char*>("Mformat")}, v{4, &format};
+  MDB_val old;
+  ASSERT_EQ(mdb_get(txn, db, &k, &old), 0) << "the format record is where the reader looks";
+  ASSERT_EQ(mdb_put(txn, db, &k, &v, 0), 0);
   ASSERT_EQ(mdb_txn_commit(txn), 0);
   mdb_env_close(env);
 
