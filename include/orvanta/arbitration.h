@@ -1,0 +1,47 @@
+// Arbitration between the instrument configuration editor and the programs that use the
+// instruments.
+//
+// The editor and the instrument users never run at the same time. Any number of user processes
+// may be in at once, or one editor process, never both. A process is in from its successful call
+// until it ends, however it ends; there is no function to leave.
+//
+//   state       EnterInstrumentUser       EnterInstrumentEditor
+//   free        true, now users are in    true, now the editor is in
+//   users in    true                      false
+//   editor in   false                     false
+//
+// The same holds within one process: a user that asks to be the editor is refused, and so is an
+// editor that asks to be a user or to be the editor again; asking to be a user again succeeds.
+// Each successful call keeps one more descriptor open for the rest of the process's life.
+//
+// Processes agree through named objects shared by all processes of the same user: a lock and two
+// markers, files in the user's runtime folder ($XDG_RUNTIME_DIR/orvanta, else /tmp/orvanta-<uid>,
+// which must be the user's own, mode 0700). The environment is read at the first call. A marker
+// counts only while a live process holds it, so the state is free again as soon as its holders
+// have ended, even when they were killed. A program that a process starts with exec does not
+// inherit its place; a child made by fork() without exec shares it until it ends or execs.
+//
+// Both calls wait, without time-out, while another caller is between its test and its mark,
+// which takes a few system calls. They return false when refused and also when they cannot work
+// (an unsafe or unusable runtime folder, no descriptors left): a caller is never let in without
+// the marks that keep the other side out. They raise no exceptions.
+//
+// Both functions are exported under their plain names, with a one-byte bool result.
+#ifndef ORVANTA_ARBITRATION_H_
+#define ORVANTA_ARBITRATION_H_
+
+#include "orvanta/export.h"
+
+extern "C" {
+
+// Enters the calling process as an instrument user. True when it is in (now or already); false
+// when an editor is in or the call failed.
+ORVANTA_API bool EnterInstrumentUser();
+
+// Enters the calling process as the instrument configuration editor. True when it is in; false
+// when a user or an editor is in (this process included) or the call failed.
+ORVANTA_API bool EnterInstrumentEditor();
+
+}  // extern "C"
+
+#endif  // ORVANTA_ARBITRATION_H_

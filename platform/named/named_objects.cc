@@ -1,0 +1,205 @@
+#include "platform/named/named_objects.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+#include <string>
+
+#include "platform/named/runtime_folder.h"
+
+namespace orvanta::named {
+
+enum class Kind { kMutex, kMarker };
+
+struct NamedObject {
+  Kind kind;
+  int fd;      // one open file description of the object's lock file
+  bool owned;  // a mutex handle: WaitForSingleObject took the lock and ReleaseMutex has not
+};
+
+namespace {
+
+thread_local DWORD last_error = ERROR_SUCCESS;
+
+void SetLastError(DWORD error) { last_error = error; }
+
+DWORD ErrorFromErrno(int code) {
+  switch (code) {
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOLCK:
+      return ERROR_GEN_FAILURE;
+    default:
+      return ERROR_ACCESS_DENIED;
+  }
+}
+
+// The file name of an object: its name as it stands, limited to characters that make a safe file
+// name. Empty when the name has others, or none.
+std::string FileNameOf(LPCWSTR name) {
+  if (name == nullptr || name[0] == L'\0' || name[0] == L'.') return {};
+  std::string file;
+  for (const wchar_t* c = name; *c != L'\0'; ++c) {
+    if (*c < 0x21 || *c > 0x7E || *c == L'/' || *c == L'\\' || file.size() == 255) return {};
+    file.push_back(static_cast<char>(*c));
+  }
+  return file;
+}
+
+// flock, tried again when a signal interrupts it.
+int Flock(int fd, int operation) {
+  int result;
+  do {
+    result = flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// Opens a new open file description of the object's lock file in the runtime folder. Returns -1
+// after setting the last error when it cannot.
+int OpenLockFile(LPCWSTR name) {
+  std::string file = FileNameOf(name);
+  if (file.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return -1;
+  }
+  DWORD error = ERROR_SUCCESS;
+  int folder = OpenRuntimeFolder(&error);
+  if (folder < 0) {
+    SetLastError(error);
+    return -1;
+  }
+  int fd =
+      openat(folder, file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  int open_errno = errno;
+  close(folder);
+  if (fd < 0) {
+    SetLastError(ErrorFromErrno(open_errno));
+    return -1;
+  }
+  // Only this user can write in the folder, but a FIFO or a device there is still no lock file.
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return fd;
+}
+
+// Wraps a descriptor in a handle; closes it and returns nullptr when there is no memory.
+HANDLE NewHandle(Kind kind, int fd) {
+  HANDLE handle = new (std::nothrow) NamedObject{kind, fd, false};
+  if (handle == nullptr) {
+    close(fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return handle;
+}
+
+}  // namespace
+
+DWORD GetLastError() { return last_error; }
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCWSTR name) {
+  if (attributes != nullptr || initial_owner != 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  int fd = OpenLockFile(name);
+  if (fd < 0) return nullptr;
+  HANDLE handle = NewHandle(Kind::kMutex, fd);
+  if (handle != nullptr) SetLastError(ERROR_SUCCESS);
+  return handle;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  if (handle == nullptr || handle->kind != Kind::kMutex) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  if (milliseconds != INFINITE) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return WAIT_FAILED;
+  }
+  if (Flock(handle->fd, LOCK_EX) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return WAIT_FAILED;
+  }
+  handle->owned = true;
+  SetLastError(ERROR_SUCCESS);
+  return WAIT_OBJECT_0;
+}
+
+BOOL ReleaseMutex(HANDLE handle) {
+  if (handle == nullptr || handle->kind != Kind::kMutex) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (!handle->owned) {
+    SetLastError(ERROR_NOT_OWNER);
+    return 0;
+  }
+  // Unlocking the description, rather than only closing it, frees the mutex also when a child
+  // forked meanwhile shares the description.
+  if (Flock(handle->fd, LOCK_UN) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return 0;
+  }
+  handle->owned = false;
+  SetLastError(ERROR_SUCCESS);
+  return 1;
+}
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
+                    LPCWSTR name) {
+  if (attributes != nullptr || manual_reset == 0 || initial_state != 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  int fd = OpenLockFile(name);
+  if (fd < 0) return nullptr;
+  // An exclusive lock on a fresh description is granted only when no description anywhere holds
+  // the marker, this process's own earlier handles included.
+  DWORD found = ERROR_SUCCESS;
+  if (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) {
+      SetLastError(ErrorFromErrno(errno));
+      close(fd);
+      return nullptr;
+    }
+    found = ERROR_ALREADY_EXISTS;
+  }
+  // Hold the marker with a shared lock like every other holder: a downgrade of the exclusive lock,
+  // or a new lock beside the holders already there. It can only wait for another caller between
+  // its own two locks, which is never long.
+  if (Flock(fd, LOCK_SH) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    close(fd);
+    return nullptr;
+  }
+  HANDLE handle = NewHandle(Kind::kMarker, fd);
+  if (handle != nullptr) SetLastError(found);
+  return handle;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  if (handle == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (handle->kind == Kind::kMutex && handle->owned) Flock(handle->fd, LOCK_UN);
+  close(handle->fd);
+  delete handle;
+  SetLastError(ERROR_SUCCESS);
+  return 1;
+}
+
+}  // namespace orvanta::named

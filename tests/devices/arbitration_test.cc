@@ -1,0 +1,418 @@
+// The editor/user arbitration across real processes.
+#include "orvanta/arbitration.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/devices/participant.h"
+#include "tests/support/child_process.h"
+
+namespace orvanta::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Results = std::vector<bool>;
+constexpr Role kUser = Role::kUser;
+constexpr Role kEditor = Role::kEditor;
+
+class ArbitrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
+
+  bool UserMarkerHeld() const { return Held(folder_.objects(), kUserMarkerName); }
+  bool EditorMarkerHeld() const { return Held(folder_.objects(), kEditorMarkerName); }
+
+  // The result of one call in a fresh process that ends right after.
+  static bool EnterOnce(Role role) {
+    Participant once({role});
+    Results results = once.Results();
+    EXPECT_EQ(once.Exit(), 0);
+    return results == Results{true};
+  }
+
+  PrivateRuntimeFolder folder_;
+};
+
+TEST_F(ArbitrationTest, FreeSystemLetsAUserInAndMarksOnlyTheUser) {
+  Participant user({kUser});
+  EXPECT_EQ(user.Results(), Results{true});
+  EXPECT_TRUE(UserMarkerHeld());
+  EXPECT_FALSE(EditorMarkerHeld());
+  EXPECT_EQ(user.Exit(), 0);
+}
+
+TEST_F(ArbitrationTest, FreeSystemLetsTheEditorInAndMarksBoth) {
+  Participant editor({kEditor});
+  EXPECT_EQ(editor.Results(), Results{true});
+  EXPECT_TRUE(UserMarkerHeld());
+  EXPECT_TRUE(EditorMarkerHeld());
+  EXPECT_EQ(editor.Exit(), 0);
+}
+
+TEST_F(ArbitrationTest, UsersShareAndKeepTheEditorOut) {
+  Participant first({kUser});
+  ASSERT_EQ(first.Results(), Results{true});
+  Participant second({kUser});
+  ASSERT_EQ(second.Results(), Results{true});
+
+  EXPECT_FALSE(EnterOnce(kEditor));
+  EXPECT_TRUE(UserMarkerHeld());
+  EXPECT_FALSE(EditorMarkerHeld());
+  // The refused editor changed nothing: users still get in, editors still do not.
+  EXPECT_TRUE(EnterOnce(kUser));
+  EXPECT_FALSE(EnterOnce(kEditor));
+  EXPECT_EQ(first.Exit(), 0);
+  EXPECT_EQ(second.Exit(), 0);
+}
+
+TEST_F(ArbitrationTest, EditorKeepsUsersAndASecondEditorOut) {
+  Participant editor({kEditor});
+  ASSERT_EQ(editor.Results(), Results{true});
+
+  EXPECT_FALSE(EnterOnce(kUser));
+  EXPECT_FALSE(EnterOnce(kEditor));
+  // A process that tries both, in either order, is refused both times.
+  Participant both({kUser, kEditor, kUser});
+  EXPECT_EQ(both.Results(), (Results{false, false, false}));
+  EXPECT_EQ(both.Exit(), 0);
+  EXPECT_TRUE(UserMarkerHeld());
+  EXPECT_TRUE(EditorMarkerHeld());
+  EXPECT_EQ(editor.Exit(), 0);
+}
+
+enum class Ending { kExit, kKill };
+
+struct EndingCase {
+  const char* name;
+  Ending ending;
+};
+
+// Names the case in test listings.
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class ArbitrationEndingTest : public ArbitrationTest,
+                              public ::testing::WithParamInterface<EndingCase> {
+ protected:
+  static void End(Participant& participant) {
+    if (GetParam().ending == Ending::kExit) {
+      EXPECT_EQ(participant.Exit(), 0);
+    } else {
+      EXPECT_EQ(participant.Kill(), 128 + SIGKILL);
+    }
+  }
+};
+
+TEST_P(ArbitrationEndingTest, SystemIsFreeAgainWhenTheEditorEnds) {
+  auto editor = std::make_unique<Participant>(std::vector<Role>{kEditor});
+  ASSERT_EQ(editor->Results(), Results{true});
+  ASSERT_FALSE(EnterOnce(kUser));
+  End(*editor);
+  editor.reset();
+
+  // The lock files are still there; only held locks count.
+  EXPECT_TRUE(std::filesystem::exists(folder_.objects() + "/" + kEditorMarkerName));
+  EXPECT_FALSE(UserMarkerHeld());
+  EXPECT_FALSE(EditorMarkerHeld());
+  EXPECT_TRUE(EnterOnce(kUser));
+  EXPECT_TRUE(EnterOnce(kEditor));
+}
+
+TEST_P(ArbitrationEndingTest, EditorGetsInOnlyWhenTheLastUserHasEnded) {
+  auto first = std::make_unique<Participant>(std::vector<Role>{kUser});
+  auto second = std::make_unique<Participant>(std::vector<Role>{kUser, kUser});
+  ASSERT_EQ(first->Results(), Results{true});
+  ASSERT_EQ(second->Results(), (Results{true, true}));
+
+  End(*first);
+  first.reset();
+  EXPECT_FALSE(EnterOnce(kEditor));
+  End(*second);
+  second.reset();
+  EXPECT_FALSE(UserMarkerHeld());
+  EXPECT_TRUE(EnterOnce(kEditor));
+}
+
+TEST_P(ArbitrationEndingTest, MutexOwnerThatEndedDoesNotBlockOthers) {
+  // A process that takes the mutex file's lock and ends without letting go stands for a caller
+  // that ended between its test and its mark.
+  ASSERT_EQ(mkdir(folder_.objects().c_str(), 0700), 0);
+  std::string mutex_file = folder_.objects() + "/" + kMutexName;
+  int go[2];
+  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+  pid_t owner = StartChild([&] {
+    int mutex = open(mutex_file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (mutex < 0 || flock(mutex, LOCK_EX) != 0) return 1;
+    char byte;
+    return read(go[0], &byte, 1) == 1 ? 0 : 2;
+  });
+  ASSERT_GT(owner, 0);
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!Held(folder_.objects(), kMutexName) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(Held(folder_.objects(), kMutexName));
+
+  Participant waiting({kUser});
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(UserMarkerHeld()) << "got in while another process held the mutex";
+  if (GetParam().ending == Ending::kExit) {
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    EXPECT_EQ(WaitForChild(owner), 0);
+  } else {
+    kill(owner, SIGKILL);
+    EXPECT_EQ(WaitForChild(owner), 128 + SIGKILL);
+  }
+  close(go[0]);
+  close(go[1]);
+  EXPECT_EQ(waiting.Results(), Results{true});
+  EXPECT_EQ(waiting.Exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ArbitrationEndingTest,
+                         ::testing::Values(EndingCase{"Exit", Ending::kExit},
+                                           EndingCase{"Kill", Ending::kKill}));
+
+struct SequenceCase {
+  const char* name;
+  std::vector<Role> calls;
+  Results results;
+  bool user_then;    // what another process's EnterInstrumentUser gives afterwards
+  bool editor_then;  // and its EnterInstrumentEditor
+};
+
+// Names the case in test listings.
+void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
+
+class ArbitrationSequenceTest : public ArbitrationTest,
+                                public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(ArbitrationSequenceTest, OneProcessGetsWhatItsStateAllows) {
+  const SequenceCase& sequence = GetParam();
+  Participant process(sequence.calls);
+  EXPECT_EQ(process.Results(), sequence.results);
+  EXPECT_EQ(EnterOnce(kUser), sequence.user_then);
+  EXPECT_EQ(EnterOnce(kEditor), sequence.editor_then);
+  EXPECT_EQ(process.Exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, ArbitrationSequenceTest,
+    ::testing::Values(SequenceCase{"UserThenEditor", {kUser, kEditor}, {true, false}, true, false},
+                      SequenceCase{"EditorThenUser", {kEditor, kUser}, {true, false}, false, false},
+                      SequenceCase{"UserTwice", {kUser, kUser}, {true, true}, true, false},
+                      SequenceCase{"EditorTwice", {kEditor, kEditor}, {true, false}, false, false},
+                      SequenceCase{"EditorThenUserThenEditor",
+                                   {kEditor, kUser, kEditor},
+                                   {true, false, false},
+                                   false,
+                                   false}));
+
+TEST_F(ArbitrationTest, ThreadsOfOneProcessLetInOnlyOneEditor) {
+  EXPECT_EQ(RunInChild([] {
+              constexpr int kThreads = 16;
+              std::atomic<bool> go{false};
+              std::atomic<int> editors{0};
+              std::atomic<int> users{0};
+              std::vector<std::thread> threads;
+              for (int i = 0; i < kThreads; ++i) {
+                threads.emplace_back([&, i] {
+                  while (!go.load()) std::this_thread::yield();
+                  if (i % 2 == 0 ? EnterInstrumentEditor() : EnterInstrumentUser()) {
+                    ++(i % 2 == 0 ? editors : users);
+                  }
+                });
+              }
+              go = true;
+              for (std::thread& thread : threads) thread.join();
+              // Either the editor came first and is alone, or users came first and no editor got
+              // in.
+              if (editors.load() == 1 && users.load() == 0) return 0;
+              if (editors.load() == 0 && users.load() == kThreads / 2) return 0;
+              return 10 + editors.load();
+            }),
+            0);
+}
+
+TEST_F(ArbitrationTest, RaceOfManyProcessesNeverPutsAnEditorBesideAnyone) {
+  constexpr int kProcesses = 32;
+  constexpr int kRounds = 12;
+  std::mt19937 random(20261222);
+  int editor_rounds = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    // Round 0 has only editors; the others mix in a few editors at random places.
+    std::vector<Role> roles(kProcesses, round == 0 ? kEditor : kUser);
+    size_t extra_editors = round == 0 ? 0 : 1 + random() % 6;
+    for (size_t i = 0; i < extra_editors; ++i) roles[random() % roles.size()] = kEditor;
+
+    StartGate gate;
+    ASSERT_TRUE(gate.ok());
+    std::vector<std::unique_ptr<Participant>> processes;
+    for (Role role : roles) {
+      processes.push_back(std::make_unique<Participant>(std::vector{role}, &gate));
+    }
+    gate.Release();
+
+    int editors_in = 0;
+    int users_in = 0;
+    int users = 0;
+    for (int i = 0; i < kProcesses; ++i) {
+      Results results = processes[static_cast<size_t>(i)]->Results();
+      ASSERT_EQ(results.size(), 1u) << "round " << round << ", process " << i;
+      bool editor = roles[static_cast<size_t>(i)] == kEditor;
+      users += editor ? 0 : 1;
+      (editor ? editors_in : users_in) += results[0] ? 1 : 0;
+    }
+    // Everyone who got in is still in here. Either one editor alone, or every user and no editor.
+    if (editors_in > 0) {
+      EXPECT_EQ(editors_in, 1) << "round " << round;
+      EXPECT_EQ(users_in, 0) << "round " << round;
+      ++editor_rounds;
+    } else {
+      EXPECT_EQ(users_in, users) << "round " << round;
+      EXPECT_GT(users, 0) << "round " << round;
+    }
+    for (auto& process : processes) EXPECT_EQ(process->Exit(), 0);
+    EXPECT_FALSE(UserMarkerHeld()) << "round " << round;
+  }
+  EXPECT_GE(editor_rounds, 1);  // round 0 at least
+}
+
+TEST_F(ArbitrationTest, ProgramStartedWithExecDoesNotInheritThePlace) {
+  int report[2];
+  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    char result = EnterInstrumentEditor() ? '1' : '0';
+    if (write(report[1], &result, 1) != 1) _exit(2);
+    execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    _exit(3);
+  }
+  close(report[1]);
+  ASSERT_GT(child, 0);
+  char result = 0;
+  EXPECT_EQ(read(report[0], &result, 1), 1);
+  EXPECT_EQ(result, '1');
+  // End of file: the report pipe closed on exec, and so did the markers.
+  char more;
+  EXPECT_EQ(read(report[0], &more, 1), 0);
+  close(report[0]);
+  EXPECT_FALSE(EditorMarkerHeld());
+  EXPECT_TRUE(EnterOnce(kUser));
+  kill(child, SIGKILL);
+  EXPECT_EQ(WaitForChild(child), 128 + SIGKILL);
+}
+
+TEST_F(ArbitrationTest, StaleLockFilesAreNoMarkers) {
+  std::filesystem::create_directory(folder_.objects());
+  ASSERT_EQ(chmod(folder_.objects().c_str(), 0700), 0);
+  for (const char* name : {kMutexName, kEditorMarkerName, kUserMarkerName}) {
+    int fd = open((folder_.objects() + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "stale", 5), 5);
+    close(fd);
+  }
+  EXPECT_TRUE(EnterOnce(kEditor));
+  EXPECT_TRUE(EnterOnce(kUser));
+}
+
+// How the runtime folder is prepared before the call, and what the call must then give.
+struct FolderCase {
+  const char* name;
+  void (*prepare)(const std::string& base);
+  bool entered;
+  bool needs_root = false;  // to make a folder that belongs to someone else
+};
+
+// Names the case in test listings.
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+void MakeFolder(const std::string& base, mode_t mode) {
+  std::string folder = base + "/orvanta";
+  if (mkdir(folder.c_str(), 0700) != 0 || chmod(folder.c_str(), mode) != 0) abort();
+}
+
+class ArbitrationFolderTest : public ArbitrationTest,
+                              public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(ArbitrationFolderTest, OnlyAPrivateFolderOfTheUserIsUsed) {
+  if (GetParam().needs_root && geteuid() != 0) GTEST_SKIP() << "needs root";
+  GetParam().prepare(folder_.path());
+  for (Role role : {kUser, kEditor}) {
+    EXPECT_EQ(EnterOnce(role), GetParam().entered) << (role == kUser ? "user" : "editor");
+  }
+  if (!GetParam().entered) {
+    // Nothing was made anywhere the folder leads to.
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() + "/target/" + kUserMarkerName));
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() + "/orvanta/" + kUserMarkerName));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ArbitrationFolderTest,
+    ::testing::Values(
+        FolderCase{"Missing", [](const std::string&) {}, true},
+        FolderCase{"Private", [](const std::string& base) { MakeFolder(base, 0700); }, true},
+        FolderCase{"OpenToOthers", [](const std::string& base) { MakeFolder(base, 0755); }, false},
+        FolderCase{"WritableByGroup", [](const std::string& base) { MakeFolder(base, 0770); },
+                   false},
+        FolderCase{"OwnerCannotWrite", [](const std::string& base) { MakeFolder(base, 0500); },
+                   false},
+        FolderCase{"SymbolicLink",
+                   [](const std::string& base) {
+                     std::string target = base + "/target";
+                     if (mkdir(target.c_str(), 0700) != 0) abort();
+                     if (symlink(target.c_str(), (base + "/orvanta").c_str()) != 0) abort();
+                   },
+                   false},
+        FolderCase{"RegularFile",
+                   [](const std::string& base) {
+                     int fd = open((base + "/orvanta").c_str(), O_WRONLY | O_CREAT, 0700);
+                     if (fd < 0) abort();
+                     close(fd);
+                   },
+                   false},
+        FolderCase{"AnotherUsers",
+                   [](const std::string& base) {
+                     MakeFolder(base, 0700);
+                     if (chown((base + "/orvanta").c_str(), 65534, 65534) != 0) abort();
+                   },
+                   false, true},
+        FolderCase{"LockFileIsASymbolicLink",
+                   [](const std::string& base) {
+                     MakeFolder(base, 0700);
+                     std::string target = base + "/target";
+                     if (mkdir(target.c_str(), 0700) != 0) abort();
+                     if (symlink((target + "/" + kUserMarkerName).c_str(),
+                                 (base + "/orvanta/" + kUserMarkerName).c_str()) != 0) {
+                       abort();
+                     }
+                   },
+                   false}));
+
+TEST(ArbitrationFolderSetting, RuntimeFolderMissingAltogetherRefusesEntry) {
+  // XDG_RUNTIME_DIR names a folder that is not there: no fallback to somewhere else.
+  EXPECT_EQ(RunInChild([] {
+              setenv("XDG_RUNTIME_DIR", "/nonexistent/orvanta-arbitration-test", 1);
+              return (EnterInstrumentUser() ? 1 : 0) + (EnterInstrumentEditor() ? 2 : 0);
+            }),
+            0);
+}
+
+}  // namespace
+}  // namespace orvanta::testing

@@ -1,0 +1,225 @@
+// The named mutex and markers that the arbitration stands on.
+#include "platform/named/named_objects.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "platform/named/runtime_folder.h"
+#include "tests/devices/participant.h"
+#include "tests/support/child_process.h"
+
+namespace orvanta::named {
+namespace {
+
+using namespace std::chrono_literals;
+using orvanta::testing::PrivateRuntimeFolder;
+
+constexpr wchar_t kName[] = L"3e4c2a10-named-objects-test";
+
+HANDLE NewMarker(const wchar_t* name = kName) { return CreateEventW(nullptr, 1, 0, name); }
+
+class NamedObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
+  PrivateRuntimeFolder folder_;
+};
+
+TEST_F(NamedObjectsTest, MarkerExistsWhileAnyHandleHoldsItIncludingThisProcesss) {
+  HANDLE first = NewMarker();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE second = NewMarker();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+
+  // Either handle keeps it; with both closed it is gone and the next one creates it.
+  EXPECT_EQ(CloseHandle(first), 1);
+  HANDLE third = NewMarker();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(CloseHandle(second), 1);
+  EXPECT_EQ(CloseHandle(third), 1);
+  HANDLE fourth = NewMarker();
+  ASSERT_NE(fourth, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(CloseHandle(fourth), 1);
+
+  // Names are separate objects.
+  HANDLE other = NewMarker(L"another-marker");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(CloseHandle(other), 1);
+}
+
+TEST_F(NamedObjectsTest, MarkerOfAKilledProcessIsGone) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = orvanta::testing::StartChild([&] {
+    HANDLE marker = NewMarker();
+    char created = marker != nullptr && GetLastError() == ERROR_SUCCESS ? '1' : '0';
+    if (write(ready[1], &created, 1) != 1) return 1;
+    pause();
+    return 0;
+  });
+  ASSERT_GT(holder, 0);
+  char created = 0;
+  ASSERT_EQ(read(ready[0], &created, 1), 1);
+  EXPECT_EQ(created, '1');
+
+  HANDLE seen = NewMarker();
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(CloseHandle(seen), 1);
+
+  kill(holder, SIGKILL);
+  EXPECT_EQ(orvanta::testing::WaitForChild(holder), 128 + SIGKILL);
+  HANDLE after = NewMarker();
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(CloseHandle(after), 1);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(NamedObjectsTest, BadNamesAreRefused) {
+  const std::wstring too_long(256, L'a');
+  for (const wchar_t* name :
+       {static_cast<const wchar_t*>(nullptr), L"", L".", L"..", L".hidden", L"a/b", L"Local\\name",
+        L"with space", L"caf\u00e9", L"tab\there", too_long.c_str()}) {
+    SCOPED_TRACE(name == nullptr ? std::wstring(L"(null)") : std::wstring(name));
+    EXPECT_EQ(NewMarker(name), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    EXPECT_EQ(CreateMutexW(nullptr, 0, name), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+  }
+  const std::wstring longest(255, L'a');
+  HANDLE marker = NewMarker(longest.c_str());
+  EXPECT_NE(marker, nullptr);
+  CloseHandle(marker);
+}
+
+TEST_F(NamedObjectsTest, UnsupportedKindsAreRefused) {
+  EXPECT_EQ(CreateEventW(nullptr, 0, 0, kName), nullptr);  // auto-reset
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(CreateEventW(nullptr, 1, 1, kName), nullptr);  // signalled
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(CreateMutexW(nullptr, 1, kName), nullptr);  // owned from the start
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+}
+
+TEST_F(NamedObjectsTest, MutexCallsOnTheWrongHandleFail) {
+  HANDLE marker = NewMarker();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(WaitForSingleObject(marker, INFINITE), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(ReleaseMutex(marker), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WaitForSingleObject(nullptr, INFINITE), WAIT_FAILED);
+  EXPECT_EQ(CloseHandle(nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(CloseHandle(marker), 1);
+
+  HANDLE mutex = CreateMutexW(nullptr, 0, L"mutex");
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(ReleaseMutex(mutex), 0);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+  EXPECT_EQ(WaitForSingleObject(mutex, 10), WAIT_FAILED);  // only an endless wait is offered
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(ReleaseMutex(mutex), 1);
+  EXPECT_EQ(ReleaseMutex(mutex), 0);
+  EXPECT_EQ(CloseHandle(mutex), 1);
+}
+
+TEST_F(NamedObjectsTest, MutexExcludesAnotherHandleOfTheSameProcess) {
+  HANDLE first = CreateMutexW(nullptr, 0, L"mutex");
+  HANDLE second = CreateMutexW(nullptr, 0, L"mutex");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(WaitForSingleObject(first, INFINITE), WAIT_OBJECT_0);
+  std::atomic<bool> first_owns{true};
+  std::atomic<bool> second_owned_too_early{false};
+  std::thread waiter([&] {
+    if (WaitForSingleObject(second, INFINITE) != WAIT_OBJECT_0) return;
+    second_owned_too_early = first_owns.load();
+    ReleaseMutex(second);
+  });
+  std::this_thread::sleep_for(50ms);
+  first_owns = false;
+  EXPECT_EQ(ReleaseMutex(first), 1);
+  waiter.join();
+  EXPECT_FALSE(second_owned_too_early);
+  EXPECT_EQ(CloseHandle(first), 1);
+  EXPECT_EQ(CloseHandle(second), 1);
+}
+
+TEST_F(NamedObjectsTest, ClosingAnOwningHandleFreesTheMutex) {
+  HANDLE first = CreateMutexW(nullptr, 0, L"mutex");
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(WaitForSingleObject(first, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(CloseHandle(first), 1);
+  // In a child, so that a stuck wait shows as a failed child instead of a hung test.
+  EXPECT_EQ(orvanta::testing::RunInChild([] {
+              alarm(5);
+              HANDLE again = CreateMutexW(nullptr, 0, L"mutex");
+              return again != nullptr && WaitForSingleObject(again, INFINITE) == WAIT_OBJECT_0 ? 0
+                                                                                               : 1;
+            }),
+            0);
+}
+
+TEST_F(NamedObjectsTest, UnsafeFolderFailsWithAccessDenied) {
+  ASSERT_EQ(mkdir((folder_.path() + "/orvanta").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((folder_.path() + "/orvanta").c_str(), 0755), 0);
+  EXPECT_EQ(NewMarker(), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CreateMutexW(nullptr, 0, L"mutex"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+struct PathCase {
+  const char* name;
+  const char* runtime;  // XDG_RUNTIME_DIR, or nullptr for none
+  bool under_runtime;   // expected: "$XDG_RUNTIME_DIR/orvanta", else "/tmp/orvanta-<euid>"
+};
+
+// Names the case in test listings.
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
+class RuntimeFolderPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(RuntimeFolderPathTest, FollowsTheEnvironmentAtFirstUse) {
+  const PathCase& c = GetParam();
+  // In a child each time, since the answer is kept after the first call.
+  EXPECT_EQ(orvanta::testing::RunInChild([&c] {
+              if (c.runtime == nullptr) {
+                unsetenv("XDG_RUNTIME_DIR");
+              } else {
+                setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+              }
+              std::string expected = c.under_runtime ? std::string(c.runtime) + "/orvanta"
+                                                     : "/tmp/orvanta-" + std::to_string(geteuid());
+              if (RuntimeFolderPath() != expected) return 1;
+              // Later changes of the environment do not move it.
+              setenv("XDG_RUNTIME_DIR", "/elsewhere", 1);
+              return RuntimeFolderPath() == expected ? 0 : 2;
+            }),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RuntimeFolderPathTest,
+                         ::testing::Values(PathCase{"Absolute", "/run/user/1000", true},
+                                           PathCase{"Relative", "run/user/1000", false},
+                                           PathCase{"Empty", "", false},
+                                           PathCase{"Unset", nullptr, false}));
+
+}  // namespace
+}  // namespace orvanta::named

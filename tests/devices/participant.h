@@ -1,0 +1,87 @@
+// A child process that asks to enter the arbitration, reports what it was told and stays in until
+// the test lets it go (or kills it).
+#ifndef ORVANTA_TESTS_DEVICES_PARTICIPANT_H_
+#define ORVANTA_TESTS_DEVICES_PARTICIPANT_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace orvanta::testing {
+
+enum class Role { kUser, kEditor };
+
+// Calls EnterInstrumentUser or EnterInstrumentEditor.
+bool Enter(Role role);
+
+// Holds back children until the test releases them all at once.
+class StartGate {
+ public:
+  StartGate();
+  StartGate(const StartGate&) = delete;
+  StartGate& operator=(const StartGate&) = delete;
+  ~StartGate();
+
+  bool ok() const { return read_ >= 0; }
+  // Lets every waiting child go.
+  void Release();
+  // In a child: waits until the gate is released.
+  void Wait();
+
+ private:
+  int read_ = -1;
+  int write_ = -1;  // its end of file (every copy closed) is the signal
+};
+
+class Participant {
+ public:
+  // Starts a child that makes `calls` in order, after waiting at `gate` when there is one.
+  explicit Participant(std::vector<Role> calls, StartGate* gate = nullptr);
+  Participant(const Participant&) = delete;
+  Participant& operator=(const Participant&) = delete;
+  ~Participant();  // kills the child if it is still there
+
+  // The result of each call, in order; empty when the child did not report them all.
+  std::vector<bool> Results();
+  // Lets the child end normally; returns its exit code (0 when all went well).
+  int Exit();
+  // Ends the child with SIGKILL and collects it; returns 128 + SIGKILL when that is how it ended.
+  int Kill();
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1;   // read end: one byte per call, '1' or '0'
+  int release_ = -1;  // write end: a byte here lets the child end
+  size_t calls_ = 0;
+};
+
+// The runtime folder of one test: a fresh folder, mode 0700, which XDG_RUNTIME_DIR names for the
+// test process and its children from then on. Removed afterwards.
+class PrivateRuntimeFolder {
+ public:
+  PrivateRuntimeFolder();
+  PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+  PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+  ~PrivateRuntimeFolder();
+
+  const std::string& path() const { return path_; }
+  // The folder that holds the lock files.
+  std::string objects() const { return path_ + "/orvanta"; }
+
+ private:
+  std::string path_;
+};
+
+// Whether some open file description anywhere holds the lock file `name` in `folder`, found by
+// trying an exclusive lock without waiting on a fresh description. Only meaningful while no one
+// is entering.
+bool Held(const std::string& folder, const char* name);
+
+inline constexpr char kMutexName[] = "f717abcb-efb5-4cb0-a50d-11ccebc44960";
+inline constexpr char kEditorMarkerName[] = "689ed114-21cc-4c57-b37e-bf1d259370a8";
+inline constexpr char kUserMarkerName[] = "80d986c3-afdb-4b78-a4f7-a2443b5f9267";
+
+}  // namespace orvanta::testing
+
+#endif  // ORVANTA_TESTS_DEVICES_PARTICIPANT_H_
