@@ -35,7 +35,7 @@ struct KeyHandle {
   const Root root;
   const std::uint64_t id;
   const REGSAM access;
-  std::mutex listing_mutex;  // a handle may be shared by threads, as on Windows
+  std::mutex mutex;  // guards the listings: a handle may be shared by threads, as on Windows
   Listing subkeys;
   Listing values;
 

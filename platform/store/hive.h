@@ -22,6 +22,7 @@
 
 #include "orvanta/platform.h"
 #include "platform/store/hive_location.h"
+#include "platform/store/lookup_cache.h"
 #include "platform/store/tx.h"
 
 namespace orvanta::store {
@@ -45,6 +46,12 @@ class Hive {
 
   // The id of the hive's last committed transaction; while it stays the same, nothing changed.
   std::uint64_t Version();
+
+  // The version together with the environment it belongs to.
+  HiveState State() {
+    std::uint64_t version = Version();  // first: it may open the hive, which sets the serial
+    return HiveState{serial_, version};
+  }
 
   // What went wrong the last time the hive could not be opened, for people to read.
   std::string Problem();

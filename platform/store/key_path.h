@@ -15,6 +15,27 @@ inline constexpr std::size_t kMaxKeyNameUnits = 255;
 inline constexpr std::size_t kMaxValueNameUnits = 16383;
 inline constexpr std::size_t kMaxKeyDepth = 512;
 
+// UTF-16 text converted from the API's wchar_t, kept inline when short so that the read path
+// allocates nothing.
+class Utf16Name {
+ public:
+  Utf16Name() = default;
+  Utf16Name(const Utf16Name&) = delete;
+  Utf16Name& operator=(const Utf16Name&) = delete;
+
+  void Assign(std::wstring_view text);
+  std::u16string_view view() const {
+    return on_heap_ ? std::u16string_view(heap_) : std::u16string_view(inline_, size_);
+  }
+
+ private:
+  static constexpr std::size_t kInlineUnits = 128;
+  char16_t inline_[kInlineUnits];
+  std::size_t size_ = 0;
+  bool on_heap_ = false;
+  std::u16string heap_;
+};
+
 // A backslash-separated path of key names below some key. An empty path names that key itself.
 class KeyPath {
  public:
@@ -23,13 +44,14 @@ class KeyPath {
   // ERROR_INVALID_PARAMETER for a component over 255 characters or a path over 512 keys deep.
   static LONG Parse(const wchar_t* path, KeyPath* out);
 
-  bool empty() const { return units_.empty(); }
+  bool empty() const { return units().empty(); }
   std::size_t depth() const { return depth_; }
+  std::u16string_view units() const { return units_.view(); }
 
   // Calls `visit(component)` for each component in order; stops at the first non-success.
   template <typename Visit>
   LONG ForEach(Visit&& visit) const {
-    std::u16string_view rest = units_;
+    std::u16string_view rest = units();
     while (!rest.empty()) {
       std::size_t cut = rest.find(u'\\');
       std::u16string_view component = rest.substr(0, cut);
@@ -41,12 +63,12 @@ class KeyPath {
   }
 
  private:
-  std::u16string units_;
+  Utf16Name units_;
   std::size_t depth_ = 0;
 };
 
 // Converts and checks a value name (null is the unnamed value, "").
-LONG ParseValueName(const wchar_t* name, std::u16string* out);
+LONG ParseValueName(const wchar_t* name, Utf16Name* out);
 
 }  // namespace orvanta::store
 

@@ -36,7 +36,7 @@ LONG CheckRequestedAccess(Hive& hive, REGSAM desired) {
 // The name at `index` of a key's sub-keys or values, read on from where the last call stopped.
 LONG ListedName(KeyHandle& handle, Table table, DWORD index, std::wstring* name) {
   Hive& hive = Hive::Of(handle.root);
-  std::lock_guard<std::mutex> lock(handle.listing_mutex);
+  std::lock_guard<std::mutex> lock(handle.mutex);
   Listing& listing = handle.ListingOf(table);
   bool current = listing.started && listing.version == hive.Version();
   if (!current || (index >= listing.names.size() && !listing.cursor.complete)) {
@@ -87,13 +87,51 @@ LONG CopyValue(const orvanta::store::ValueView& value, DWORD* type, BYTE* data, 
   return ERROR_SUCCESS;
 }
 
-LONG ReadValue(KeyHandle& handle, const std::u16string& name, DWORD* type, BYTE* data,
-               DWORD* size) {
-  return Hive::Of(handle.root).Read([&](Tx& tx) {
-    orvanta::store::ValueView value;
-    if (LONG status = tx.GetValue(handle.id, name, &value)) return status;
-    return CopyValue(value, type, data, size);
+// Reads a value, answering from the lookup cache while the hive is unchanged.
+LONG ReadValue(KeyHandle& handle, const wchar_t* name, DWORD* type, BYTE* data, DWORD* size) {
+  Hive& hive = Hive::Of(handle.root);
+  std::wstring_view spelt = name != nullptr ? std::wstring_view(name) : std::wstring_view();
+  orvanta::store::HiveState state = hive.State();
+  orvanta::store::CachedValue cached;
+  if (orvanta::store::FindCachedValue(handle.root, state, handle.id, spelt, &cached)) {
+    if (cached.status != ERROR_SUCCESS) return cached.status;
+    return CopyValue({cached.type, cached.data, cached.size}, type, data, size);
+  }
+  orvanta::store::Utf16Name value_name;
+  if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
+  return hive.Read([&](Tx& tx) {
+    orvanta::store::ValueView value{0, nullptr, 0};
+    LONG status = tx.GetValue(handle.id, value_name.view(), &value);
+    if ((status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) &&
+        tx.SnapshotId() == state.version) {
+      orvanta::store::RememberValue(handle.root, state, handle.id, spelt, status, value.type,
+                                    value.data, value.size);
+    }
+    return status == ERROR_SUCCESS ? CopyValue(value, type, data, size) : status;
   });
+}
+
+// Finds the key at `sub_key` below `start`, answering from the lookup cache while the hive is
+// unchanged. A path is checked before it is first looked up, so a cached one is a valid one.
+LONG ResolvePath(Hive& hive, orvanta::store::Root root, std::uint64_t start, const wchar_t* sub_key,
+                 std::uint64_t* id) {
+  std::wstring_view spelt = sub_key != nullptr ? std::wstring_view(sub_key) : std::wstring_view();
+  orvanta::store::HiveState state = hive.State();
+  LONG status = ERROR_SUCCESS;
+  if (orvanta::store::FindCachedPath(root, state, start, spelt, &status, id)) return status;
+  KeyPath path;
+  if (LONG bad = KeyPath::Parse(sub_key, &path)) return bad;
+  std::uint64_t snapshot = 0;
+  status = hive.Read([&](Tx& tx) {
+    snapshot = tx.SnapshotId();
+    return tx.Resolve(start, path, id);
+  });
+  bool lasting =
+      status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED;
+  if (lasting && snapshot == state.version) {
+    orvanta::store::RememberPath(root, state, start, spelt, status, *id);
+  }
+  return status;
 }
 
 }  // namespace
@@ -104,14 +142,10 @@ LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM de
   KeyHandle* base = orvanta::store::LookupHandle(key);
   if (base == nullptr) return ERROR_INVALID_HANDLE;
   if (result == nullptr || options != 0) return ERROR_INVALID_PARAMETER;
-  KeyPath path;
-  if (LONG status = KeyPath::Parse(sub_key, &path)) return status;
   Hive& hive = Hive::Of(base->root);
   if (LONG status = CheckRequestedAccess(hive, desired)) return status;
   std::uint64_t id = 0;
-  if (LONG status = hive.Read([&](Tx& tx) { return tx.Resolve(base->id, path, &id); })) {
-    return status;
-  }
+  if (LONG status = ResolvePath(hive, base->root, base->id, sub_key, &id)) return status;
   *result = orvanta::store::RegisterHandle(std::make_unique<KeyHandle>(base->root, id, desired));
   return ERROR_SUCCESS;
 }
@@ -123,16 +157,16 @@ LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD /*reserved*/,
   KeyHandle* base = orvanta::store::LookupHandle(key);
   if (base == nullptr) return ERROR_INVALID_HANDLE;
   if (result == nullptr || options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
-  KeyPath path;
-  if (LONG status = KeyPath::Parse(sub_key, &path)) return status;
   Hive& hive = Hive::Of(base->root);
   if (LONG status = CheckRequestedAccess(hive, desired)) return status;
   std::uint64_t id = 0;
   bool created = false;
   // Most creates find the key there already; only a missing one costs a write transaction.
-  LONG status = hive.Read([&](Tx& tx) { return tx.Resolve(base->id, path, &id); });
+  LONG status = ResolvePath(hive, base->root, base->id, sub_key, &id);
   if (status == ERROR_FILE_NOT_FOUND) {
     if (!Grants(*base, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    KeyPath path;
+    KeyPath::Parse(sub_key, &path);  // the lookup checked it already
     status = hive.Write([&](Tx& tx) { return tx.CreatePath(base->id, path, &id, &created); });
   }
   if (status != ERROR_SUCCESS) return status;
@@ -155,9 +189,7 @@ LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* 
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (reserved != nullptr || (data != nullptr && size == nullptr)) return ERROR_INVALID_PARAMETER;
   if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  std::u16string value_name;
-  if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
-  return ReadValue(*handle, value_name, type, data, size);
+  return ReadValue(*handle, name, type, data, size);
 }
 
 LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD type,
@@ -167,10 +199,10 @@ LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD 
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
   if (!Grants(*handle, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  std::u16string value_name;
+  orvanta::store::Utf16Name value_name;
   if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
   return Hive::Of(handle->root).Write([&](Tx& tx) {
-    return tx.PutValue(handle->id, value_name, type, data, size);
+    return tx.PutValue(handle->id, value_name.view(), type, data, size);
   });
 }
 
@@ -205,7 +237,7 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, 
   if (LONG status = ListedName(*handle, Table::kValues, index, &found)) return status;
   if (found.size() + 1 > *name_length) return ERROR_MORE_DATA;
   if (type != nullptr || data != nullptr || size != nullptr) {
-    if (LONG status = ReadValue(*handle, orvanta::text::ToUtf16(found), type, data, size)) {
+    if (LONG status = ReadValue(*handle, found.c_str(), type, data, size)) {
       return status;
     }
   }
@@ -217,10 +249,10 @@ LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
   KeyHandle* handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (!Grants(*handle, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  std::u16string value_name;
+  orvanta::store::Utf16Name value_name;
   if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
   return Hive::Of(handle->root).Write([&](Tx& tx) {
-    return tx.DeleteValue(handle->id, value_name);
+    return tx.DeleteValue(handle->id, value_name.view());
   });
 }
 

@@ -3,25 +3,14 @@
 namespace orvanta::text {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
 void AppendUtf16(std::wstring_view text, std::u16string& out) {
-  for (wchar_t wide : text) {
-    auto code = static_cast<char32_t>(wide);
-    if (code > 0x10FFFF) code = kReplacement;
-    if (code < 0x10000) {
-      out.push_back(static_cast<char16_t>(code));
-    } else {
-      code -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    }
-  }
+  char16_t units[2];
+  for (wchar_t wide : text) out.append(units, EncodeUtf16(wide, units));
 }
 
 std::u16string ToUtf16(std::wstring_view text) {

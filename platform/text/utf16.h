@@ -12,7 +12,22 @@
 
 namespace orvanta::text {
 
-// Appends `text` as UTF-16 code units to `out`. A value above U+10FFFF becomes U+FFFD.
+// Writes one wchar_t as one or two UTF-16 code units into `out`; returns how many. A value above
+// U+10FFFF becomes U+FFFD.
+inline std::size_t EncodeUtf16(wchar_t wide, char16_t out[2]) {
+  auto code = static_cast<char32_t>(wide);
+  if (code > 0x10FFFF) code = 0xFFFD;
+  if (code < 0x10000) {
+    out[0] = static_cast<char16_t>(code);
+    return 1;
+  }
+  code -= 0x10000;
+  out[0] = static_cast<char16_t>(0xD800 + (code >> 10));
+  out[1] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+  return 2;
+}
+
+// Appends `text` as UTF-16 code units to `out`.
 void AppendUtf16(std::wstring_view text, std::u16string& out);
 std::u16string ToUtf16(std::wstring_view text);
 

@@ -54,6 +54,41 @@ TEST_F(StoreProcessTest, ChangeInOneProcessIsSeenByTheNextCallInAnother) {
   RegCloseKey(key);
 }
 
+TEST_F(StoreProcessTest, RepeatedLookupsFollowEveryChangeMadeElsewhere) {
+  // The same open and query, again and again, as a settings getter makes them; between rounds
+  // another process changes, removes and restores what they find.
+  auto read = [](std::wstring* text) {
+    return ReadText(HKEY_CURRENT_USER, L"Polled", L"Value", text);
+  };
+  std::wstring text;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(read(&text), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(read(&text), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RunInChild([round] {
+                return WriteText(HKEY_CURRENT_USER, L"Polled", L"Value", std::to_wstring(round));
+              }),
+              0);
+    ASSERT_EQ(read(&text), ERROR_SUCCESS);
+    EXPECT_EQ(text, std::to_wstring(round));
+    ASSERT_EQ(RunInChild([round] {
+                return WriteText(HKEY_CURRENT_USER, L"Polled", L"Value",
+                                 L"x" + std::to_wstring(round));
+              }),
+              0);
+    ASSERT_EQ(read(&text), ERROR_SUCCESS);
+    EXPECT_EQ(text, L"x" + std::to_wstring(round));
+    ASSERT_EQ(RunInChild([] {
+                HKEY key = nullptr;
+                if (OpenKey(HKEY_CURRENT_USER, L"", &key, KEY_READ | KEY_WRITE) != ERROR_SUCCESS)
+                  return 1;
+                LONG status = RegDeleteKeyW(key, L"Polled");
+                RegCloseKey(key);
+                return status == ERROR_SUCCESS ? 0 : 2;
+              }),
+              0);
+  }
+}
+
 TEST_F(StoreProcessTest, ForkedChildUsesTheHiveItInheritedAndLeavesTheParentsIntact) {
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"K", L"n", L"0"), ERROR_SUCCESS);
   HKEY key = nullptr;

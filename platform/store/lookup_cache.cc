@@ -1,0 +1,97 @@
+#include "platform/store/lookup_cache.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace orvanta::store {
+namespace {
+
+constexpr std::size_t kEntries = 64;  // per hive and thread, in a direct-mapped table
+
+// The question an entry answers: which hive state, which owner, which name.
+struct Question {
+  bool used = false;
+  HiveState state{0, 0};
+  std::uint64_t owner = 0;
+  std::wstring name;
+
+  bool Matches(HiveState s, std::uint64_t o, std::wstring_view n) const {
+    return used && state.serial == s.serial && state.version == s.version && owner == o &&
+           name == n;
+  }
+  void Set(HiveState s, std::uint64_t o, std::wstring_view n) {
+    used = true;
+    state = s;
+    owner = o;
+    name.assign(n);
+  }
+};
+
+struct PathEntry {
+  Question question;
+  LONG status = ERROR_SUCCESS;
+  std::uint64_t id = 0;
+};
+
+struct ValueEntry {
+  Question question;
+  LONG status = ERROR_SUCCESS;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+};
+
+struct ThreadCaches {
+  std::array<PathEntry, kEntries> paths[kRootCount];
+  std::array<ValueEntry, kEntries> values[kRootCount];
+};
+
+thread_local ThreadCaches t_caches;
+
+std::size_t Slot(std::uint64_t owner, std::wstring_view name) {
+  std::uint64_t hash = 14695981039346656037ull ^ owner;
+  for (wchar_t c : name) {
+    hash ^= static_cast<std::uint64_t>(c);
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash % kEntries);
+}
+
+}  // namespace
+
+bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
+                    LONG* status, std::uint64_t* id) {
+  const PathEntry& entry = t_caches.paths[static_cast<int>(root)][Slot(start, path)];
+  if (!entry.question.Matches(state, start, path)) return false;
+  *status = entry.status;
+  *id = entry.id;
+  return true;
+}
+
+void RememberPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
+                  LONG status, std::uint64_t id) {
+  PathEntry& entry = t_caches.paths[static_cast<int>(root)][Slot(start, path)];
+  entry.question.Set(state, start, path);
+  entry.status = status;
+  entry.id = id;
+}
+
+bool FindCachedValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
+                     CachedValue* value) {
+  const ValueEntry& entry = t_caches.values[static_cast<int>(root)][Slot(key, name)];
+  if (!entry.question.Matches(state, key, name)) return false;
+  *value = CachedValue{entry.status, entry.type, entry.data.data(), entry.data.size()};
+  return true;
+}
+
+void RememberValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
+                   LONG status, DWORD type, const BYTE* data, std::size_t size) {
+  if (size > kCachedValueLimit) return;
+  ValueEntry& entry = t_caches.values[static_cast<int>(root)][Slot(key, name)];
+  entry.question.Set(state, key, name);
+  entry.status = status;
+  entry.type = type;
+  entry.data.assign(data, data + size);
+}
+
+}  // namespace orvanta::store

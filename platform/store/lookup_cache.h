@@ -1,0 +1,49 @@
+// What recent lookups found, kept per thread for as long as the hive stays unchanged: the key that
+// a path leads to, and the value that a name holds.
+//
+// Settings are read far more often than they change, and mostly by the same paths and names, so a
+// repeated open or query costs no transaction and no conversion. Every entry holds the hive's
+// version (the id of its last committed transaction) and is used only while that version is still
+// the latest, so it answers exactly as a lookup would. Paths and names are matched as the caller
+// spelt them; another spelling is a miss that looks the store up.
+#ifndef ORVANTA_PLATFORM_STORE_LOOKUP_CACHE_H_
+#define ORVANTA_PLATFORM_STORE_LOOKUP_CACHE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "orvanta/platform.h"
+#include "platform/store/hive_location.h"
+
+namespace orvanta::store {
+
+// Which state of which hive an answer belongs to.
+struct HiveState {
+  std::uint64_t serial;   // the environment (a new one after a fork or a reopening)
+  std::uint64_t version;  // its last committed transaction
+};
+
+// A key id found from `start` by `path`, or the status that said there is none.
+bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
+                    LONG* status, std::uint64_t* id);
+void RememberPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
+                  LONG status, std::uint64_t id);
+
+// A value of key `key` by `name`, or the status that said there is none.
+struct CachedValue {
+  LONG status;
+  DWORD type;
+  const BYTE* data;  // good until the next call on this thread
+  std::size_t size;
+};
+bool FindCachedValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
+                     CachedValue* value);
+// Values larger than this are not kept.
+inline constexpr std::size_t kCachedValueLimit = 1024;
+void RememberValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
+                   LONG status, DWORD type, const BYTE* data, std::size_t size);
+
+}  // namespace orvanta::store
+
+#endif  // ORVANTA_PLATFORM_STORE_LOOKUP_CACHE_H_
