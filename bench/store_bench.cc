@@ -5,7 +5,8 @@
 //          mdb_get of a record of the same size in a read transaction that is already open
 //   list   listing sub-keys by index, time per name: 10,000 sub-keys against 100
 //   write  RegSetValueExW of a small REG_SZ (a durable commit), against a raw LMDB write
-//          transaction putting a record of the same size, with the store's flags
+//          transaction putting a record of the same size, with the store's flags; the two are
+//          made in turns and the figure is the ratio of their medians
 //
 // Everything lives in a fresh temporary folder that is removed at the end; ORVANTA_REGISTRY points
 // the store there before its first call, so the user's own hives are never opened.
@@ -170,6 +171,11 @@ bool SetUp() {
   if (!CreateKey(HKEY_CURRENT_USER, kGlobalPath, &global)) return false;
   bool ok = SetSz(global, kReadName, kReadData) && SetSz(global, kWriteName, kWriteData[0]);
   if (RegCloseKey(global) != ERROR_SUCCESS || !ok) return false;
+  // Writes go to the machine hive, which holds only a few keys like the raw baseline; the user
+  // hive's ten thousand listing keys would make every commit copy a deeper tree.
+  if (!CreateKey(HKEY_LOCAL_MACHINE, kGlobalPath, &global)) return false;
+  ok = SetSz(global, kWriteName, kWriteData[0]);
+  if (RegCloseKey(global) != ERROR_SUCCESS || !ok) return false;
   if (!FillSubKeys(kNarrowPath, kNarrowCount) || !FillSubKeys(kWidePath, kWideCount)) return false;
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   std::printf("fixture: %u sub-keys created one commit each in %.1f s\n",
@@ -293,48 +299,59 @@ void BM_ListNarrow(benchmark::State& state) { ListSubKeys(state, kNarrowPath, kN
 
 // --- write ---
 
-void BM_StoreWrite(benchmark::State& state) {
+// Durable commits wait for the disk, whose speed swings from one moment to the next. So the two
+// sides of the write figure are measured in turns, one store write then one raw write, each timed
+// on its own; the figure is the ratio of their medians.
+std::vector<double> g_store_write_seconds;
+std::vector<double> g_raw_write_seconds;
+
+bool RawWrite(const std::string& record) {
+  store::IndexKey key(store::Table::kValues, kBaselineKeyId, kWriteName16);
+  MDB_val k{key.size(), const_cast<char*>(key.data())};
+  MDB_val v{record.size(), const_cast<char*>(record.data())};
+  MDB_txn* txn = nullptr;
+  if (mdb_txn_begin(g_fixture.write_env, nullptr, 0, &txn) != 0) return false;
+  if (mdb_put(txn, g_fixture.write_db, &k, &v, 0) != 0) {
+    mdb_txn_abort(txn);
+    return false;
+  }
+  return mdb_txn_commit(txn) == 0;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t mid = values.size() / 2;
+  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void BM_WriteInTurns(benchmark::State& state) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kGlobalPath, 0, KEY_READ | KEY_WRITE, &key) !=
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGlobalPath, 0, KEY_READ | KEY_WRITE, &key) !=
       ERROR_SUCCESS) {
     state.SkipWithError("cannot open the key to write");
     return;
   }
-  std::size_t turn = 0;
-  for (auto _ : state) {
-    if (!SetSz(key, kWriteName, kWriteData[turn ^= 1])) {
-      state.SkipWithError("RegSetValueExW failed");
-      break;
-    }
-  }
-  RegCloseKey(key);
-}
-
-void BM_RawWrite(benchmark::State& state) {
-  store::IndexKey key(store::Table::kValues, kBaselineKeyId, kWriteName16);
   const std::string records[2] = {
       store::EncodeValueRecord(REG_SZ, kWriteName16, kWriteData[0].data(), kWriteData[0].size()),
       store::EncodeValueRecord(REG_SZ, kWriteName16, kWriteData[1].data(), kWriteData[1].size())};
   std::size_t turn = 0;
+  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
-    const std::string& record = records[turn ^= 1];
-    MDB_val k{key.size(), const_cast<char*>(key.data())};
-    MDB_val v{record.size(), const_cast<char*>(record.data())};
-    MDB_txn* txn = nullptr;
-    if (mdb_txn_begin(g_fixture.write_env, nullptr, 0, &txn) != 0) {
-      state.SkipWithError("mdb_txn_begin failed");
+    turn ^= 1;
+    auto start = Clock::now();
+    bool stored = SetSz(key, kWriteName, kWriteData[turn]);
+    auto middle = Clock::now();
+    bool raw = RawWrite(records[turn]);
+    auto end = Clock::now();
+    if (!stored || !raw) {
+      state.SkipWithError("a write failed");
       break;
     }
-    if (mdb_put(txn, g_fixture.write_db, &k, &v, 0) != 0) {
-      mdb_txn_abort(txn);
-      state.SkipWithError("mdb_put failed");
-      break;
-    }
-    if (mdb_txn_commit(txn) != 0) {
-      state.SkipWithError("mdb_txn_commit failed");
-      break;
-    }
+    g_store_write_seconds.push_back(std::chrono::duration<double>(middle - start).count());
+    g_raw_write_seconds.push_back(std::chrono::duration<double>(end - middle).count());
   }
+  RegCloseKey(key);
 }
 
 // Shows the summaries of repeated runs and keeps every repetition's time per iteration, by name.
@@ -407,13 +424,9 @@ void Register() {
       ->MinTime(0.3)
       ->Repetitions(kRepetitions)
       ->Unit(benchmark::kMicrosecond);
-  // Durable commits wait for the disk: a fixed count keeps the run short.
-  benchmark::RegisterBenchmark("BM_StoreWrite", BM_StoreWrite)
-      ->Iterations(200)
-      ->Repetitions(kRepetitions)
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_RawWrite", BM_RawWrite)
-      ->Iterations(200)
+  // A fixed count keeps the run short: every iteration is two durable commits.
+  benchmark::RegisterBenchmark("BM_WriteInTurns", BM_WriteInTurns)
+      ->Iterations(300)
       ->Repetitions(kRepetitions)
       ->Unit(benchmark::kMicrosecond);
 }
@@ -457,8 +470,8 @@ int main(int argc, char** argv) {
     std::printf("  (info: renew + mdb_get + reset %.3g us, a store read %.1f of them)\n",
                 renewed * 1e6, reporter.Median("BM_StoreRead") / renewed);
   }
-  PrintRatio("write", reporter.Median("BM_StoreWrite"), reporter.Median("BM_RawWrite"), 1.3,
-             "RegSetValueExW / raw write transaction");
+  PrintRatio("write", Median(g_store_write_seconds), Median(g_raw_write_seconds), 1.3,
+             "RegSetValueExW / raw write transaction, medians of writes made in turns");
   TearDown();
   return 0;
 }
