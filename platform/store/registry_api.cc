@@ -33,8 +33,10 @@ LONG CheckRequestedAccess(Hive& hive, REGSAM desired) {
   return (desired & kWriteRights) != 0 ? hive.CheckWritable() : ERROR_SUCCESS;
 }
 
-// The name at `index` of a key's sub-keys or values, read on from where the last call stopped.
-LONG ListedName(KeyHandle& handle, Table table, DWORD index, std::wstring* name) {
+// Passes the name at `index` of a key's sub-keys or values to `use`, reading on from where the
+// last call stopped.
+template <typename Use>
+LONG WithListedName(KeyHandle& handle, Table table, DWORD index, Use&& use) {
   Hive& hive = Hive::Of(handle.root);
   std::lock_guard<std::mutex> lock(handle.mutex);
   Listing& listing = handle.ListingOf(table);
@@ -46,13 +48,11 @@ LONG ListedName(KeyHandle& handle, Table table, DWORD index, std::wstring* name)
         listing.started = true;
         listing.version = tx.SnapshotId();
       }
-      std::vector<std::u16string> more;
-      while (index >= listing.names.size() + more.size() && !listing.cursor.complete) {
-        std::size_t want = std::max(kListingChunk, index + 1 - listing.names.size() - more.size());
-        if (LONG s = tx.ListNames(table, handle.id, want, &listing.cursor, &more)) return s;
+      while (index >= listing.names.size() && !listing.cursor.complete) {
+        std::size_t want = std::max(kListingChunk, index + 1 - listing.names.size());
+        if (LONG s = tx.ListNames(table, handle.id, want, &listing.cursor, &listing.names))
+          return s;
       }
-      for (const std::u16string& units : more)
-        listing.names.push_back(orvanta::text::ToWide(units));
       return ERROR_SUCCESS;
     });
     if (status != ERROR_SUCCESS) {
@@ -61,8 +61,7 @@ LONG ListedName(KeyHandle& handle, Table table, DWORD index, std::wstring* name)
     }
   }
   if (index >= listing.names.size()) return ERROR_NO_MORE_ITEMS;
-  *name = listing.names[index];
-  return ERROR_SUCCESS;
+  return use(listing.names[index]);
 }
 
 LONG CopyName(const std::wstring& name, wchar_t* out, DWORD* length) {
@@ -215,9 +214,11 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, 
     return ERROR_INVALID_PARAMETER;
   }
   if (!Grants(*handle, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  std::wstring found;
-  if (LONG status = ListedName(*handle, Table::kKeys, index, &found)) return status;
-  if (LONG status = CopyName(found, name, name_length)) return status;
+  if (LONG status = WithListedName(*handle, Table::kKeys, index, [&](const std::wstring& found) {
+        return CopyName(found, name, name_length);
+      })) {
+    return status;
+  }
   if (class_length != nullptr) *class_length = 0;
   if (last_write != nullptr) *last_write = FILETIME{0, 0};
   return ERROR_SUCCESS;
@@ -234,7 +235,12 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, 
   }
   if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   std::wstring found;
-  if (LONG status = ListedName(*handle, Table::kValues, index, &found)) return status;
+  if (LONG status = WithListedName(*handle, Table::kValues, index, [&](const std::wstring& listed) {
+        found = listed;
+        return ERROR_SUCCESS;
+      })) {
+    return status;
+  }
   if (found.size() + 1 > *name_length) return ERROR_MORE_DATA;
   if (type != nullptr || data != nullptr || size != nullptr) {
     if (LONG status = ReadValue(*handle, found.c_str(), type, data, size)) {

@@ -12,40 +12,32 @@ namespace {
 
 MDB_val View(const void* data, std::size_t size) { return MDB_val{size, const_cast<void*>(data)}; }
 
-std::u16string_view NameOf(Table table, const MDB_val& record, std::u16string* storage) {
+// The name as written, from a "K" or "V" record.
+std::wstring NameOf(Table table, const MDB_val& record) {
   const auto* bytes = static_cast<const char*>(record.mv_data);
   if (table == Table::kKeys) {
     if (record.mv_size < 8) return {};
-    *storage = text::FromUtf16LeBytes(bytes + 8, record.mv_size - 8);
-  } else {
-    if (record.mv_size < 6) return {};
-    std::size_t name_bytes = 2 * std::size_t{GetU16(bytes + 4)};
-    if (record.mv_size < 6 + name_bytes) return {};
-    *storage = text::FromUtf16LeBytes(bytes + 6, name_bytes);
+    return text::WideFromUtf16LeBytes(bytes + 8, record.mv_size - 8);
   }
-  return *storage;
+  if (record.mv_size < 6) return {};
+  std::size_t name_bytes = 2 * std::size_t{GetU16(bytes + 4)};
+  if (record.mv_size < 6 + name_bytes) return {};
+  return text::WideFromUtf16LeBytes(bytes + 6, name_bytes);
 }
 
-// Long-form index keys sort by the hash of the name after its first units; put runs of them that
-// share those units back into name order.
-void OrderLongForms(std::vector<std::u16string>& names, std::size_t first,
-                    const std::vector<std::string>& raw_keys) {
-  std::size_t i = 0;
-  while (i < raw_keys.size()) {
-    std::size_t j = i + 1;
-    if (IndexKeyIsLong(raw_keys[i].size())) {
-      while (j < raw_keys.size() && IndexKeyIsLong(raw_keys[j].size()) &&
-             std::memcmp(raw_keys[i].data(), raw_keys[j].data(), kIndexKeyMaxBytes - 8) == 0) {
-        ++j;
-      }
-      std::sort(names.begin() + static_cast<std::ptrdiff_t>(first + i),
-                names.begin() + static_cast<std::ptrdiff_t>(first + j),
-                [](const std::u16string& a, const std::u16string& b) {
-                  return text::CompareFolded(a, b) < 0;
-                });
-    }
-    i = j;
-  }
+bool SameLongPrefix(const MDB_val& a, const std::string& b) {
+  return IndexKeyIsLong(a.mv_size) && IndexKeyIsLong(b.size()) &&
+         std::memcmp(a.mv_data, b.data(), kIndexKeyMaxBytes - 8) == 0;
+}
+
+// Long-form keys sort by the hash of the name after its first units; put a run of them that share
+// those units back into name order.
+void OrderByName(std::vector<std::wstring>& names, std::size_t first, std::size_t end) {
+  std::sort(names.begin() + static_cast<std::ptrdiff_t>(first),
+            names.begin() + static_cast<std::ptrdiff_t>(end),
+            [](const std::wstring& a, const std::wstring& b) {
+              return text::CompareFolded(text::ToUtf16(a), text::ToUtf16(b)) < 0;
+            });
 }
 
 }  // namespace
@@ -242,7 +234,7 @@ LONG Tx::DeleteValue(std::uint64_t key, std::u16string_view name) {
 }
 
 LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
-                   std::vector<std::u16string>* names) {
+                   std::vector<std::wstring>* names) {
   if (LONG status = CheckKey(owner)) return status;
   if (cursor->complete) return ERROR_SUCCESS;
   if (txn_ == nullptr) {
@@ -262,17 +254,19 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
     rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
   }
   std::size_t first = names->size();
-  std::vector<std::string> raw_keys;
-  std::u16string storage;
+  std::size_t run_start = first;  // where the run of long forms that ends at the last entry began
+  std::string last;
   std::size_t read = 0;
   while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner)) {
     // A run of long forms that share their first units is read whole, so that it can be ordered.
-    bool in_long_run = !raw_keys.empty() && IndexKeyIsLong(k.mv_size) &&
-                       IndexKeyIsLong(raw_keys.back().size()) &&
-                       std::memcmp(raw_keys.back().data(), k.mv_data, kIndexKeyMaxBytes - 8) == 0;
-    if (read >= want && !in_long_run) break;
-    raw_keys.emplace_back(static_cast<const char*>(k.mv_data), k.mv_size);
-    names->emplace_back(NameOf(table, v, &storage));
+    bool continues_run = read > 0 && SameLongPrefix(k, last);
+    if (!continues_run) {
+      if (names->size() - run_start > 1) OrderByName(*names, run_start, names->size());
+      if (read >= want) break;
+      run_start = names->size();
+    }
+    last.assign(static_cast<const char*>(k.mv_data), k.mv_size);
+    names->push_back(NameOf(table, v));
     ++read;
     rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
   }
@@ -281,9 +275,10 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
     names->resize(first);
     return Fail(rc);
   }
-  cursor->complete = rc == MDB_NOTFOUND || !IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner);
-  if (!raw_keys.empty()) cursor->after = raw_keys.back();
-  OrderLongForms(*names, first, raw_keys);
+  bool ended = rc == MDB_NOTFOUND || !IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner);
+  if (ended && names->size() - run_start > 1) OrderByName(*names, run_start, names->size());
+  cursor->complete = ended;
+  if (read > 0) cursor->after = last;
   return ERROR_SUCCESS;
 }
 

@@ -60,7 +60,7 @@ class Tx {
   // that follow `cursor`, in the order
   // of names compared without regard to case: at least `want` of them unless fewer are left.
   LONG ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
-                 std::vector<std::u16string>* names);
+                 std::vector<std::wstring>* names);
 
  private:
   LONG Get(const void* key, std::size_t size, MDB_val* data);

@@ -77,4 +77,23 @@ void AppendUtf16LeBytes(std::u16string_view units, std::string& out) {
   }
 }
 
+std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count) {
+  const auto* b = static_cast<const unsigned char*>(bytes);
+  std::size_t count = byte_count / 2;
+  auto unit = [b](std::size_t i) { return static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8)); };
+  std::wstring out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    char16_t u = unit(i);
+    if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(unit(i + 1))) {
+      out.push_back(static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
+                                         (static_cast<char32_t>(unit(i + 1)) - 0xDC00)));
+      ++i;
+    } else {
+      out.push_back(static_cast<wchar_t>(u));
+    }
+  }
+  return out;
+}
+
 }  // namespace orvanta::text

@@ -45,6 +45,9 @@ std::size_t Utf16Length(std::wstring_view text);
 std::u16string FromUtf16LeBytes(const void* bytes, std::size_t byte_count);
 void AppendUtf16LeBytes(std::u16string_view units, std::string& out);
 
+// Little-endian UTF-16 bytes straight to wchar_t text, as ToWide(FromUtf16LeBytes(...)) would.
+std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count);
+
 }  // namespace orvanta::text
 
 #endif  // ORVANTA_PLATFORM_TEXT_UTF16_H_
