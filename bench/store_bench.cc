@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "platform/registry.h"
 #include "platform/store/records.h"
 
@@ -68,7 +69,7 @@ const std::string kReadData = SzBytes(u"1");
 const std::string kWriteData[2] = {SzBytes(u"1234"), SzBytes(u"4321")};
 
 struct Fixture {
-  std::filesystem::path root;
+  orvanta::bench::TempStore* store = nullptr;
   MDB_env* read_env = nullptr;
   MDB_dbi read_db = 0;
   MDB_env* write_env = nullptr;
@@ -137,34 +138,9 @@ bool FillSubKeys(const wchar_t* path, DWORD count) {
   return RegCloseKey(parent) == ERROR_SUCCESS && ok;
 }
 
-bool MakeTempRoot() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return false;
-  g_fixture.root = pattern;
-  return true;
-}
-
-// An interrupted run still removes its folder: the stopping signals go to one thread that cleans
-// up and ends the process. A closed output pipe only makes writes fail, so the run ends normally.
-void RemoveTempRootOnSignal() {
-  sigset_t stopping;
-  sigemptyset(&stopping);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stopping, sig);
-  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-  std::thread([stopping, root = g_fixture.root] {
-    int sig = 0;
-    sigwait(&stopping, &sig);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    _exit(128 + sig);
-  }).detach();
-}
-
 bool SetUp() {
-  std::filesystem::path registry = g_fixture.root / "registry";
-  if (mkdir(registry.c_str(), 0700) != 0) return false;
-  setenv("ORVANTA_REGISTRY", registry.c_str(), 1);
+  std::filesystem::path root = g_fixture.store->root();
+  std::filesystem::path registry = root / "registry";
 
   auto started = std::chrono::steady_clock::now();
   HKEY global = nullptr;
@@ -185,13 +161,12 @@ bool SetUp() {
   std::error_code error;
   if (!std::filesystem::exists(registry / "user" / "data.mdb", error)) return false;
 
-  if (!OpenRawEnvironment(g_fixture.root / "raw-read", &g_fixture.read_env, &g_fixture.read_db) ||
+  if (!OpenRawEnvironment(root / "raw-read", &g_fixture.read_env, &g_fixture.read_db) ||
       !PutRaw(g_fixture.read_env, g_fixture.read_db, kReadName16, kReadData) ||
       !PutRaw(g_fixture.read_env, g_fixture.read_db, kWriteName16, kWriteData[0])) {
     return false;
   }
-  return OpenRawEnvironment(g_fixture.root / "raw-write", &g_fixture.write_env,
-                            &g_fixture.write_db) &&
+  return OpenRawEnvironment(root / "raw-write", &g_fixture.write_env, &g_fixture.write_db) &&
          PutRaw(g_fixture.write_env, g_fixture.write_db, kReadName16, kReadData) &&
          PutRaw(g_fixture.write_env, g_fixture.write_db, kWriteName16, kWriteData[0]);
 }
@@ -199,10 +174,6 @@ bool SetUp() {
 void TearDown() {
   if (g_fixture.read_env != nullptr) mdb_env_close(g_fixture.read_env);
   if (g_fixture.write_env != nullptr) mdb_env_close(g_fixture.write_env);
-  if (!g_fixture.root.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_fixture.root, ignored);
-  }
 }
 
 // --- read ---
@@ -318,13 +289,6 @@ bool RawWrite(const std::string& record) {
   return mdb_txn_commit(txn) == 0;
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  std::size_t mid = values.size() / 2;
-  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 void BM_WriteInTurns(benchmark::State& state) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGlobalPath, 0, KEY_READ | KEY_WRITE, &key) !=
@@ -352,52 +316,6 @@ void BM_WriteInTurns(benchmark::State& state) {
     g_raw_write_seconds.push_back(std::chrono::duration<double>(end - middle).count());
   }
   RegCloseKey(key);
-}
-
-// Shows the summaries of repeated runs and keeps every repetition's time per iteration, by name.
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) {
-        if (!run.error_occurred && run.iterations > 0) {
-          seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                         static_cast<double>(run.iterations));
-        }
-        if (run.repetitions <= 1 || run.error_occurred) shown.push_back(run);
-      } else {
-        shown.push_back(run);
-      }
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-  }
-
-  // The median over the repetitions of `name`, in seconds per iteration; 0 if it never ran.
-  double Median(const std::string& name) const {
-    auto found = seconds_.find(name);
-    if (found == seconds_.end() || found->second.empty()) return 0;
-    std::vector<double> times = found->second;
-    std::sort(times.begin(), times.end());
-    std::size_t mid = times.size() / 2;
-    return times.size() % 2 != 0 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
-  }
-
- private:
-  std::map<std::string, std::vector<double>> seconds_;
-};
-
-bool PrintRatio(const char* name, double numerator, double denominator, double target,
-                const char* what) {
-  if (numerator <= 0 || denominator <= 0) {
-    std::printf("ratio %-5s: not measured (%s)\n", name, what);
-    return false;
-  }
-  double ratio = numerator / denominator;
-  bool met = ratio <= target;
-  std::printf("ratio %-5s: %6.2f (target <= %.1f) %s  [%s: %.3g us / %.3g us]\n", name, ratio,
-              target, met ? "met" : "MISSED", what, numerator * 1e6, denominator * 1e6);
-  return met;
 }
 
 void Register() {
@@ -434,32 +352,18 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Defaults first, so that flags on the command line win.
-  std::vector<char*> args;
-  args.push_back(argv[0]);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.push_back(interleave.data());
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-
-  if (!MakeTempRoot()) {
-    std::fprintf(stderr, "store_bench: cannot make a temporary folder\n");
-    return 1;
-  }
-  RemoveTempRootOnSignal();
-  if (!SetUp()) {
-    std::fprintf(stderr, "store_bench: cannot set up the fixture in %s\n", g_fixture.root.c_str());
+  orvanta::bench::TempStore store;
+  g_fixture.store = &store;
+  if (!store.ok() || !SetUp()) {
+    std::fprintf(stderr, "store_bench: cannot set up the fixture\n");
     TearDown();
     return 1;
   }
   Register();
-  CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  orvanta::bench::CollectingReporter reporter;
+  if (int status = orvanta::bench::RunBenchmarks(argc, argv, reporter)) return status;
 
-  std::printf("\n");
+  using orvanta::bench::PrintRatio;
   PrintRatio("read", reporter.Median("BM_StoreRead"), reporter.Median("BM_RawGet"), 8.0,
              "open+query size+query data+close / mdb_get");
   PrintRatio("list", reporter.Median("BM_ListWide") / kWideCount,
@@ -470,7 +374,8 @@ int main(int argc, char** argv) {
     std::printf("  (info: renew + mdb_get + reset %.3g us, a store read %.1f of them)\n",
                 renewed * 1e6, reporter.Median("BM_StoreRead") / renewed);
   }
-  PrintRatio("write", Median(g_store_write_seconds), Median(g_raw_write_seconds), 1.3,
+  PrintRatio("write", orvanta::bench::Median(g_store_write_seconds),
+             orvanta::bench::Median(g_raw_write_seconds), 1.3,
              "RegSetValueExW / raw write transaction, medians of writes made in turns");
   TearDown();
   return 0;

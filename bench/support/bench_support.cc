@@ -1,0 +1,172 @@
+#include "bench/support/bench_support.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "orvanta/platform.h"
+#include "platform/store/records.h"
+
+namespace orvanta::bench {
+namespace {
+
+// The stopping signals go to one thread that removes the folder and ends the process.
+void RemoveOnSignal(const std::filesystem::path& root) {
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stopping, sig);
+  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  std::thread([stopping, root] {
+    int sig = 0;
+    sigwait(&stopping, &sig);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    _exit(128 + sig);
+  }).detach();
+}
+
+}  // namespace
+
+TempStore::TempStore() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  std::filesystem::path registry = std::filesystem::path(pattern) / "registry";
+  if (mkdir(registry.c_str(), 0700) != 0) return;
+  setenv("ORVANTA_REGISTRY", registry.c_str(), 1);
+  root_ = pattern;
+  RemoveOnSignal(root_);
+}
+
+TempStore::~TempStore() {
+  if (root_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+RawLmdb::RawLmdb(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directory(folder, error);
+  if (error || mdb_env_create(&env_) != 0) return;
+  mdb_env_set_mapsize(env_, std::size_t{1} << 30);
+  if (mdb_env_open(env_, folder.c_str(), MDB_NOTLS, 0600) != 0) return;
+  MDB_txn* txn = nullptr;
+  if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return;
+  if (mdb_dbi_open(txn, nullptr, 0, &db_) != 0) {
+    mdb_txn_abort(txn);
+    return;
+  }
+  db_open_ = mdb_txn_commit(txn) == 0;
+}
+
+RawLmdb::~RawLmdb() {
+  if (env_ != nullptr) mdb_env_close(env_);
+}
+
+std::string RawLmdb::PutText(std::uint64_t key_id, std::u16string_view name,
+                             std::u16string_view text) {
+  std::string data;
+  for (char16_t unit : text) {
+    data.push_back(static_cast<char>(unit & 0xFF));
+    data.push_back(static_cast<char>(unit >> 8));
+  }
+  data.append(2, '\0');
+  store::IndexKey key(store::Table::kValues, key_id, name);
+  std::string record = store::EncodeValueRecord(REG_SZ, name, data.data(), data.size());
+  MDB_val k{key.size(), const_cast<char*>(key.data())};
+  MDB_val v{record.size(), record.data()};
+  MDB_txn* txn = nullptr;
+  if (!db_open_ || mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return std::string();
+  if (mdb_put(txn, db_, &k, &v, 0) != 0) {
+    mdb_txn_abort(txn);
+    return std::string();
+  }
+  if (mdb_txn_commit(txn) != 0) return std::string();
+  return std::string(key.data(), key.size());
+}
+
+void RawLmdb::TimeGets(benchmark::State& state, const std::vector<std::string>& keys) {
+  MDB_txn* txn = nullptr;
+  if (!db_open_ || mdb_txn_begin(env_, nullptr, MDB_RDONLY, &txn) != 0) {
+    state.SkipWithError("cannot begin a raw read transaction");
+    return;
+  }
+  for (auto _ : state) {
+    for (const std::string& key : keys) {
+      MDB_val k{key.size(), const_cast<char*>(key.data())};
+      MDB_val v;
+      if (mdb_get(txn, db_, &k, &v) != 0) {
+        state.SkipWithError("raw mdb_get found nothing");
+        break;
+      }
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  mdb_txn_abort(txn);
+}
+
+void CollectingReporter::ReportRuns(const std::vector<Run>& runs) {
+  std::vector<Run> shown;
+  for (const Run& run : runs) {
+    if (run.run_type == Run::RT_Iteration) {
+      if (!run.error_occurred && run.iterations > 0) {
+        seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                       static_cast<double>(run.iterations));
+      }
+      if (run.repetitions <= 1 || run.error_occurred) shown.push_back(run);
+    } else {
+      shown.push_back(run);
+    }
+  }
+  if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+}
+
+double CollectingReporter::Median(const std::string& name) const {
+  auto found = seconds_.find(name);
+  return found == seconds_.end() ? 0 : bench::Median(found->second);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t mid = values.size() / 2;
+  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+bool PrintRatio(const char* name, double numerator, double denominator, double target,
+                const char* what) {
+  if (numerator <= 0 || denominator <= 0) {
+    std::printf("ratio %-5s: not measured (%s)\n", name, what);
+    return false;
+  }
+  double ratio = numerator / denominator;
+  bool met = ratio <= target;
+  std::printf("ratio %-5s: %6.2f (target <= %.1f) %s  [%s: %.3g us / %.3g us]\n", name, ratio,
+              target, met ? "met" : "MISSED", what, numerator * 1e6, denominator * 1e6);
+  return met;
+}
+
+int RunBenchmarks(int argc, char** argv, CollectingReporter& reporter) {
+  // Defaults first, so that flags on the command line win.
+  std::vector<char*> args;
+  args.push_back(argv[0]);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.push_back(interleave.data());
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\n");
+  return 0;
+}
+
+}  // namespace orvanta::bench
