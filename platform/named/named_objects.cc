@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/named/runtime_folder.h"
+#include "platform/named/testing.h"
 
 namespace orvanta::named {
 
@@ -113,6 +114,10 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCWST
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
+  if (DWORD fault = TakeFault(Operation::kCreateMutex); fault != 0) {
+    SetLastError(fault);
+    return nullptr;
+  }
   int fd = OpenLockFile(name);
   if (fd < 0) return nullptr;
   HANDLE handle = NewHandle(Kind::kMutex, fd);
@@ -127,6 +132,10 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   }
   if (milliseconds != INFINITE) {
     SetLastError(ERROR_NOT_SUPPORTED);
+    return WAIT_FAILED;
+  }
+  if (DWORD fault = TakeFault(Operation::kWait); fault != 0) {
+    SetLastError(fault);
     return WAIT_FAILED;
   }
   if (Flock(handle->fd, LOCK_EX) != 0) {
@@ -162,6 +171,10 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL in
                     LPCWSTR name) {
   if (attributes != nullptr || manual_reset == 0 || initial_state != 0) {
     SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  if (DWORD fault = TakeFault(Operation::kCreateEvent); fault != 0) {
+    SetLastError(fault);
     return nullptr;
   }
   int fd = OpenLockFile(name);

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/named/named_objects.h"
+#include "platform/named/testing.h"
 #include "tests/devices/participant.h"
 #include "tests/support/child_process.h"
 
@@ -222,6 +224,55 @@ INSTANTIATE_TEST_SUITE_P(
                                    false,
                                    false}));
 
+// A call whose named objects fail at one step: what it returns and which markers are held after.
+struct FaultCase {
+  const char* name;
+  Role role;
+  named::Operation operation;
+  int skip;  // calls of that operation that work before the failing one
+  bool entered;
+};
+
+// Names the case in test listings.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class ArbitrationFaultTest : public ArbitrationTest,
+                             public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ArbitrationFaultTest, FailedStepLeavesNoMarkAndRefusesEntry) {
+  const FaultCase& c = GetParam();
+  // In a child, so that the markers it holds go away with it. Its exit code packs what it saw:
+  // 1 the call returned true, 2 the user marker was held after it, 4 the editor marker was.
+  std::string objects = folder_.objects();
+  int seen = RunInChild([&c, &objects] {
+    named::testing::FailNext(c.operation, named::ERROR_TOO_MANY_OPEN_FILES, 1, c.skip);
+    int result = Enter(c.role) ? 1 : 0;
+    named::testing::ClearFaults();
+    if (Held(objects, kUserMarkerName)) result |= 2;
+    if (Held(objects, kEditorMarkerName)) result |= 4;
+    return result;
+  });
+  EXPECT_EQ(seen, c.entered ? 1 | 2 | (c.role == kEditor ? 4 : 0) : 0);
+  // The failure changed nothing: the system is free.
+  EXPECT_TRUE(EnterOnce(kEditor));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ArbitrationFaultTest,
+    ::testing::Values(
+        FaultCase{"UserMutexCannotBeMade", kUser, named::Operation::kCreateMutex, 0, false},
+        FaultCase{"UserWaitFails", kUser, named::Operation::kWait, 0, false},
+        FaultCase{"UserEditorProbeFails", kUser, named::Operation::kCreateEvent, 0, false},
+        // The one departure from the model: a user marker that cannot be held refuses entry.
+        FaultCase{"UserMarkerFails", kUser, named::Operation::kCreateEvent, 1, false},
+        FaultCase{"EditorMutexCannotBeMade", kEditor, named::Operation::kCreateMutex, 0, false},
+        FaultCase{"EditorWaitFails", kEditor, named::Operation::kWait, 0, false},
+        FaultCase{"EditorUserMarkerFails", kEditor, named::Operation::kCreateEvent, 0, false},
+        FaultCase{"EditorMarkerFails", kEditor, named::Operation::kCreateEvent, 1, false},
+        // Controls: a fault armed past the last call changes nothing.
+        FaultCase{"UserUnaffected", kUser, named::Operation::kCreateEvent, 2, true},
+        FaultCase{"EditorUnaffected", kEditor, named::Operation::kCreateEvent, 2, true}));
+
 TEST_F(ArbitrationTest, ThreadsOfOneProcessLetInOnlyOneEditor) {
   EXPECT_EQ(RunInChild([] {
               constexpr int kThreads = 16;
@@ -250,7 +301,7 @@ TEST_F(ArbitrationTest, ThreadsOfOneProcessLetInOnlyOneEditor) {
 
 TEST_F(ArbitrationTest, RaceOfManyProcessesNeverPutsAnEditorBesideAnyone) {
   constexpr int kProcesses = 32;
-  constexpr int kRounds = 12;
+  constexpr int kRounds = 20;
   std::mt19937 random(20261222);
   int editor_rounds = 0;
   for (int round = 0; round < kRounds; ++round) {
