@@ -412,6 +412,18 @@ TEST_F(RegKeyTest, ParentBasedInitWithAParentThatIsNotValidLeavesTheObjectAsItWa
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Product(L"Missing")));
 }
 
+// The parent is taken as it is at the call, so a key initialised on itself moves one level down.
+TEST_F(RegKeyTest, KeyInitialisedOnItselfNamesTheSubKeyBelowTheKeyItNamed) {
+  CKRegKey outer(HKEY_CURRENT_USER, L"Outer", 1, 0);
+  CKRegKey key(outer, L"A", 1, 0);
+  ASSERT_EQ(key.IsValid(), 1);
+  EXPECT_EQ(key.Init(key, L"B", 1), 1);
+  EXPECT_EQ(key.IsValid(), 1);
+  ASSERT_EQ(key.WriteStr(L"v", L"below A"), 1);
+  EXPECT_EQ(StoredText(HKEY_CURRENT_USER, Product(L"Outer\\A\\B"), L"v"), L"below A");
+  EXPECT_EQ(StoredSubKeys(HKEY_CURRENT_USER, Product(L"Outer")), std::vector<std::wstring>{L"A"});
+}
+
 // The key of the object deleted behind its back: its own open fails, the object becomes not
 // valid, and stays so even when the key comes back, until it is initialised again.
 TEST_F(RegKeyTest, KeyDeletedBehindTheObjectsBackMakesItNotValidUntilInitialisedAgain) {
@@ -526,8 +538,7 @@ TEST_F(RegKeyTest, MachineRootRefusedForWritingToAnUnprivilegedUser) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Product(L"Missing")));
 }
 
-// Every operation on a closed key object, on every kind of object and whatever call of the store
-// fails, ends with no store handle held.
+// Values of every kind, and a sub-tree, in the key at `path`.
 void Seed(const std::wstring& path) {
   ASSERT_EQ(StoreValue(HKEY_CURRENT_USER, path, L"Text", REG_SZ, TextBytes(L"text")),
             ERROR_SUCCESS);
@@ -542,6 +553,8 @@ void Seed(const std::wstring& path) {
             ERROR_SUCCESS);
 }
 
+// Every operation on a closed key object, on every kind of object and whatever call of the store
+// fails, ends with no store handle held.
 TEST_F(RegKeyTest, ClosedKeyObjectHoldsNoHandleAfterAnyOperationOnEveryPath) {
   struct Kind {
     const char* what;
@@ -688,6 +701,9 @@ TEST_F(RegKeyTest, ClosedKeyObjectHoldsNoHandleAfterAnyOperationOnEveryPath) {
     faults.push_back({what, operation, 1});
     faults.push_back({what, operation, 1000});
   }
+  // A close that the store refuses keeps its handle in the object that held it; the object lets
+  // it go when it is destroyed.
+  faults.push_back({"close", Operation::kCloseKey, 1});
   for (const Fault& fault : faults) {
     for (const Kind& kind : kinds) {
       for (const Op& op : ops) {
@@ -699,7 +715,9 @@ TEST_F(RegKeyTest, ClosedKeyObjectHoldsNoHandleAfterAnyOperationOnEveryPath) {
           store::testing::FailNext(fault.operation, ERROR_ACCESS_DENIED, fault.count);
         op.run(*key);
         store::testing::ClearFaults();
-        ASSERT_EQ(HeldHandles(), 0);
+        if (fault.operation != Operation::kCloseKey) {
+          ASSERT_EQ(HeldHandles(), 0);
+        }
         key.reset();
         ASSERT_EQ(HeldHandles(), 0);
       }
