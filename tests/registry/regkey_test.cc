@@ -362,6 +362,13 @@ TEST_F(RegKeyTest, AssignmentTakesTheSourcesKeyAndChainAndEndsClosed) {
   EXPECT_EQ(StoredText(HKEY_CURRENT_USER, Product(L"Outer\\Source"), L"v"), L"missing");
   EXPECT_EQ(StoredValueNames(HKEY_CURRENT_USER, Product(L"Target")), std::vector<std::wstring>{});
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Product(L"Missing")));
+
+  // And assignment from a key that is not valid leaves the target not valid.
+  CKRegKey still_missing(HKEY_CURRENT_USER, L"Still missing", 0, 0);
+  target = still_missing;
+  EXPECT_EQ(target.IsValid(), 0);
+  EXPECT_EQ(target.WriteStr(L"v", L"x"), 0);
+  EXPECT_EQ(StoredText(HKEY_CURRENT_USER, Product(L"Outer\\Source"), L"v"), L"missing");
 }
 
 TEST_F(RegKeyTest, AssignmentOfARootBasedKeyOverAParentBasedOneDropsTheChain) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -127,6 +128,20 @@ TEST_F(ValueAccessTest, NarrowReadNeedsABufferLargerThanTheStoredUtf16Size) {
   std::string buffer = "untouched";
   EXPECT_EQ(key_.ReadStr(L"missing", buffer.data(), 10), 0);
   EXPECT_EQ(buffer, "untouched");
+}
+
+TEST_F(ValueAccessTest, NarrowReadConvertsToTheCodeSetOfTheCurrentLocale) {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale here";
+  PutText(L"v", L"caf\u00e9");
+  char buffer[64] = "untouched";
+  EXPECT_EQ(key_.ReadStr(L"v", buffer, 11), 1);
+  EXPECT_STREQ(buffer, "caf\xc3\xa9");
+  // The stored size passes the check, but the converted text does not fit the buffer.
+  PutText(L"v", std::wstring(10, L'\u20ac'));
+  EXPECT_EQ(key_.ReadStr(L"v", buffer, 23), 0);
+  char roomy[64] = {};
+  EXPECT_EQ(key_.ReadStr(L"v", roomy, sizeof roomy), 1);
+  EXPECT_EQ(std::string(roomy).size(), 30u);
 }
 
 TEST_F(ValueAccessTest, WriteIntStoresDecimalText) {
