@@ -163,32 +163,59 @@ LONG Tx::DeleteOwnedValues(std::uint64_t id) {
 }
 
 LONG Tx::DeleteKey(std::uint64_t start, const KeyPath& path) {
-  if (LONG status = CheckKey(start)) return status;
-  std::uint64_t parent = start;
-  std::uint64_t target = start;
-  std::u16string name;
-  LONG status = path.ForEach([&](std::u16string_view component, bool) {
-    parent = target;
-    name.assign(component);
-    return FindChild(parent, component, &target);
-  });
-  if (status != ERROR_SUCCESS) return status;
+  std::uint64_t target = 0;
+  if (LONG status = Resolve(start, path, &target)) return status;
   if (target == kRootKeyId) return ERROR_ACCESS_DENIED;
-  if (path.empty()) {
-    // The key itself: find its parent and name from its node record.
-    MDB_val node;
-    if (LONG s = Get(IndexKey(Table::kNodes, target, u""), &node)) return s;
-    KeyRecord record;
-    if (!DecodeKeyRecord(node.mv_data, node.mv_size, &record)) return ERROR_BADDB;
-    parent = record.id;
-    name = record.name;
-  }
   bool has_children = false;
   if (LONG s = HasChildren(target, &has_children)) return s;
   if (has_children) return ERROR_ACCESS_DENIED;
   if (LONG s = DeleteOwnedValues(target)) return s;
-  if (LONG s = Del(IndexKey(Table::kNodes, target, u""))) return s;
-  return Del(IndexKey(Table::kKeys, parent, name));
+  return Unlink(target);
+}
+
+LONG Tx::DeleteTree(std::uint64_t start, const KeyPath& path) {
+  std::uint64_t target = 0;
+  if (LONG status = Resolve(start, path, &target)) return status;
+  if (LONG s = DeleteBelow(target)) return s;
+  if (LONG s = DeleteOwnedValues(target)) return s;
+  return target == kRootKeyId ? ERROR_SUCCESS : Unlink(target);
+}
+
+// Removes every sub-key of `id`, depth first, with their values.
+LONG Tx::DeleteBelow(std::uint64_t id) {
+  std::vector<std::uint64_t> children;
+  MDB_cursor* cursor = nullptr;
+  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
+  IndexKey start = IndexKey::RangeStart(Table::kKeys, id);
+  MDB_val k = View(start.data(), start.size());
+  MDB_val v;
+  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, Table::kKeys, id)) {
+    if (v.mv_size < 8) {
+      rc = MDB_CORRUPTED;
+      break;
+    }
+    children.push_back(GetU64(v.mv_data));
+    rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+  }
+  mdb_cursor_close(cursor);
+  if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) return Fail(rc);
+  for (std::uint64_t child : children) {
+    if (LONG s = DeleteBelow(child)) return s;
+    if (LONG s = DeleteOwnedValues(child)) return s;
+    if (LONG s = Unlink(child)) return s;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Removes a key's node record and its entry in its parent; its values and sub-keys must be gone.
+LONG Tx::Unlink(std::uint64_t id) {
+  MDB_val node;
+  if (LONG s = Get(IndexKey(Table::kNodes, id, u""), &node)) return s;
+  KeyRecord record;
+  if (!DecodeKeyRecord(node.mv_data, node.mv_size, &record)) return ERROR_BADDB;
+  if (LONG s = Del(IndexKey(Table::kNodes, id, u""))) return s;
+  return Del(IndexKey(Table::kKeys, record.id, record.name));
 }
 
 LONG Tx::GetValue(std::uint64_t key, std::u16string_view name, ValueView* value) {

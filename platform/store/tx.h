@@ -51,6 +51,10 @@ class Tx {
   // Removes the key at `path` below `start`, with its values; not when it has sub-keys.
   LONG DeleteKey(std::uint64_t start, const KeyPath& path);
 
+  // Removes the key at `path` below `start` with everything below it; a root loses what is below
+  // it but stays. A missing key is ERROR_FILE_NOT_FOUND.
+  LONG DeleteTree(std::uint64_t start, const KeyPath& path);
+
   LONG GetValue(std::uint64_t key, std::u16string_view name, ValueView* value);
   LONG PutValue(std::uint64_t key, std::u16string_view name, DWORD type, const void* data,
                 std::size_t size);
@@ -74,6 +78,8 @@ class Tx {
   LONG NextId(std::uint64_t* id);
   LONG HasChildren(std::uint64_t id, bool* has);
   LONG DeleteOwnedValues(std::uint64_t id);
+  LONG DeleteBelow(std::uint64_t id);
+  LONG Unlink(std::uint64_t id);
   LONG Fail(int code) const;
 
   MDB_txn* txn_;  // null: the hive does not exist yet
