@@ -545,6 +545,117 @@ TEST_F(RegKeyTest, MachineRootRefusedForWritingToAnUnprivilegedUser) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Product(L"Missing")));
 }
 
+// Where the machine root may only be read, the operations that open for reading work and keep
+// the object valid, and those that open for writing too are refused and make it not valid.
+TEST_F(RegKeyTest, EachOperationOpensTheKeyWithItsOwnAccess) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
+  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  const std::wstring path = Product(L"Instrument");
+  ASSERT_EQ(StoreValue(HKEY_LOCAL_MACHINE, path, L"Text", REG_SZ, TextBytes(L"12")), ERROR_SUCCESS);
+  ASSERT_EQ(StoreValue(HKEY_LOCAL_MACHINE, path, L"Word", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+  ASSERT_EQ(StoreValue(HKEY_LOCAL_MACHINE, path, L"Block", REG_BINARY, {1, 2}), ERROR_SUCCESS);
+  ASSERT_EQ(StoreValue(HKEY_LOCAL_MACHINE, path, L"List", REG_MULTI_SZ,
+                       TextBytes(std::wstring(L"a\0", 2))),
+            ERROR_SUCCESS);
+  ASSERT_EQ(StoreValue(HKEY_LOCAL_MACHINE, path + L"\\Sub", L"v", REG_SZ, TextBytes(L"x")),
+            ERROR_SUCCESS);
+
+  int result = RunInChild([] {
+    if (!DropRoot()) return 10;
+    struct Op {
+      std::function<int(CKRegKey&)> run;
+      int result;  // also whether the object stays valid
+    } const ops[] = {
+        {[](CKRegKey& k) {
+           CString s;
+           return k.ReadStr(L"Text", s);
+         },
+         1},
+        {[](CKRegKey& k) {
+           int n;
+           return k.ReadInt(L"Text", &n);
+         },
+         1},
+        {[](CKRegKey& k) {
+           double d;
+           return k.ReadDouble(L"Text", &d);
+         },
+         1},
+        {[](CKRegKey& k) {
+           DWORD w;
+           return k.ReadDword(L"Word", &w);
+         },
+         1},
+        {[](CKRegKey& k) {
+           unsigned char b[8];
+           DWORD size = sizeof b;
+           return k.ReadBin(L"Block", b, &size);
+         },
+         1},
+        {[](CKRegKey& k) {
+           CStringArray list;
+           return k.ReadMultiStr(L"List", list);
+         },
+         1},
+        {[](CKRegKey& k) {
+           CStringArray list;
+           return k.GetSubkeyNames(list);
+         },
+         1},
+        {[](CKRegKey& k) {
+           CStringArray list;
+           return k.GetSubvalueNames(list);
+         },
+         1},
+        {[](CKRegKey& k) {
+           char b[16];
+           return k.ReadStr(L"Text", b, sizeof b);
+         },
+         0},
+        {[](CKRegKey& k) { return k.WriteStr(L"Text", L"x"); }, 0},
+        {[](CKRegKey& k) { return k.WriteInt(L"Text", 1); }, 0},
+        {[](CKRegKey& k) { return k.WriteDouble(L"Text", 1.0); }, 0},
+        {[](CKRegKey& k) { return k.WriteDword(L"Word", 2); }, 0},
+        {[](CKRegKey& k) {
+           unsigned char b[] = {3};
+           return k.WriteBin(L"Block", b, sizeof b);
+         },
+         0},
+        {[](CKRegKey& k) {
+           CStringArray list;
+           return k.WriteMultiStr(L"List", list);
+         },
+         0},
+        {[](CKRegKey& k) { return k.Delete(L"Text"); }, 0},
+        {[](CKRegKey& k) { return k.Delete(L"Sub"); }, 0},
+    };
+    int index = 0;
+    for (const Op& op : ops) {
+      ++index;
+      CKRegKey key(HKEY_LOCAL_MACHINE, L"Instrument", 0, 0);
+      if (key.IsValid() != 1) return 11;
+      if (op.run(key) != op.result || key.IsValid() != op.result) return 100 + index;
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0) << "100 + n: the n-th operation";
+  EXPECT_EQ(StoredText(HKEY_LOCAL_MACHINE, path, L"Text"), L"12");
+  EXPECT_EQ(StoredValueNames(HKEY_LOCAL_MACHINE, path).size(), 4u);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, path + L"\\Sub"));
+}
+
+TEST_F(RegKeyTest, DestructionReleasesAHandleHeldOpen) {
+  CKRegKey outer(HKEY_CURRENT_USER, L"Outer", 1, 0);
+  {
+    CKRegKey root_based(HKEY_CURRENT_USER, L"Outer", 0, 0);
+    CKRegKey parent_based(outer, L"Inner", 1, 0);
+    ASSERT_EQ(root_based.Open(KEY_READ), 1);
+    ASSERT_EQ(parent_based.Open(KEY_READ | KEY_WRITE), 1);
+    EXPECT_EQ(HeldHandles(), 2);
+  }
+  EXPECT_EQ(HeldHandles(), 0);
+}
+
 // Values of every kind, and a sub-tree, in the key at `path`.
 void Seed(const std::wstring& path) {
   ASSERT_EQ(StoreValue(HKEY_CURRENT_USER, path, L"Text", REG_SZ, TextBytes(L"text")),
