@@ -391,7 +391,7 @@ TEST_F(ValueAccessTest, WriteMultiStrStoresEachStringAndAClosingZero) {
       {{}, std::wstring(L"\0", 1)},
       {{L"a"}, std::wstring(L"a\0\0", 3)},
       {{L"a", L"bc"}, std::wstring(L"a\0bc\0\0", 6)},
-      {{L"Mass", L"Spec", L"\u00e9"}, std::wstring(L"Mass\0Spec\0\u00e9\0\0", 13)},
+      {{L"Mass", L"Scan", L"\u00e9"}, std::wstring(L"Mass\0Scan\0\u00e9\0\0", 13)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list.size());
