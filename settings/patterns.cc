@@ -1,0 +1,206 @@
+#include "settings/patterns.h"
+
+#include <cstddef>
+
+#include "orvanta/regkey.h"
+#include "orvanta/settings.h"
+#include "platform/registry.h"
+#include "platform/text/utf16.h"
+
+namespace orvanta::settings {
+namespace {
+
+constexpr const wchar_t* kUnitTexts[] = {L"Mmu", L"Ppm", L"Amu"};
+
+// The platform folders are read into a buffer of this many UTF-16 characters, terminator
+// included, so the longest text taken is one character shorter.
+constexpr std::size_t kPlatformBufferChars = 260;
+
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+// Text from the platform buffer of the store's UTF-16LE bytes, up to its first zero. A value
+// stored without a terminator ends with its data, as long as it leaves room for one: a value that
+// fills the whole buffer is too long, and nothing past the bytes read is ever looked at.
+bool BufferText(const BYTE* bytes, DWORD size, CString& out) {
+  std::size_t units = size / 2;
+  std::size_t length = 0;
+  while (length < units && (bytes[2 * length] != 0 || bytes[2 * length + 1] != 0)) ++length;
+  if (length >= kPlatformBufferChars) return false;
+  out = text::WideFromUtf16LeBytes(bytes, 2 * length).c_str();
+  return true;
+}
+
+int ReadPlatformText(const Setting& setting, CString& out) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(RootKey(setting.root), setting.key, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return 0;
+  }
+  BYTE buffer[kPlatformBufferChars * 2];
+  DWORD size = sizeof buffer;
+  DWORD type = REG_NONE;
+  bool ok = RegQueryValueExW(key, setting.value, nullptr, &type, buffer, &size) == ERROR_SUCCESS &&
+            IsText(type) && size <= sizeof buffer && BufferText(buffer, size, out);
+  RegCloseKey(key);
+  return ok ? 1 : 0;
+}
+
+int UnitOf(const CString& text) {
+  for (int unit = 0; unit < 3; ++unit) {
+    if (text == kUnitTexts[unit]) return unit;
+  }
+  return -1;
+}
+
+CString DefaultText(const Setting& setting) {
+  return setting.text_default != nullptr ? CString(setting.text_default) : CString();
+}
+
+// What a missing value turns into: `out` already holds the default; the row says what to report.
+template <typename T>
+int Missing(const Setting& setting, const T& out) {
+  switch (setting.missing) {
+    case OnMissing::kNoValue:
+    case OnMissing::kDefaultResult0:
+      return 0;
+    case OnMissing::kDefaultResult1:
+      return 1;
+    case OnMissing::kWriteBack:
+      if constexpr (std::is_same_v<T, CString>) {
+        return WriteValue(setting, out.GetString());
+      } else {
+        return WriteValue(setting, out);
+      }
+    case OnMissing::kWriteBackResult1:
+      if constexpr (std::is_same_v<T, CString>) {
+        WriteValue(setting, out.GetString());
+      } else {
+        WriteValue(setting, out);
+      }
+      return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const wchar_t* UnitText(int unit) { return unit >= 0 && unit < 3 ? kUnitTexts[unit] : L"Mmu"; }
+
+int ReadValue(const Setting& setting, CString& out) {
+  if (setting.form == Form::kPlatformText) return ReadPlatformText(setting, out);
+  if (setting.form != Form::kText) return 0;
+  CKRegKey key(RootKey(setting.root), setting.key, setting.getter_creates_key ? 1 : 0, 0);
+  return key.ReadStr(setting.value, out);
+}
+
+int ReadValue(const Setting& setting, int& out) {
+  CKRegKey key(RootKey(setting.root), setting.key, setting.getter_creates_key ? 1 : 0, 0);
+  switch (setting.form) {
+    case Form::kInteger:
+      return key.ReadInt(setting.value, &out);
+    case Form::kZeroOneFlag: {
+      int number = 0;
+      if (!key.ReadInt(setting.value, &number)) return 0;
+      out = number == 1 ? 1 : 0;
+      return 1;
+    }
+    case Form::kTrueFalseFlag: {
+      CString text;
+      if (!key.ReadStr(setting.value, text)) return 0;
+      out = text == L"TRUE" ? 1 : 0;
+      return 1;
+    }
+    case Form::kUnitText: {
+      CString text;
+      if (!key.ReadStr(setting.value, text)) return 0;
+      int unit = UnitOf(text);
+      if (unit < 0) return 0;
+      out = unit;
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+int ReadValue(const Setting& setting, double& out) {
+  if (setting.form != Form::kDouble) return 0;
+  CKRegKey key(RootKey(setting.root), setting.key, setting.getter_creates_key ? 1 : 0, 0);
+  return key.ReadDouble(setting.value, &out);
+}
+
+int WriteValue(const Setting& setting, const wchar_t* text) {
+  if (setting.form != Form::kText) return 0;
+  CKRegKey key(RootKey(setting.root), setting.key, 1, 0);
+  return key.WriteStr(setting.value, text);
+}
+
+int WriteValue(const Setting& setting, int value) {
+  CKRegKey key(RootKey(setting.root), setting.key, 1, 0);
+  switch (setting.form) {
+    case Form::kInteger:
+      return key.WriteInt(setting.value, value);
+    case Form::kZeroOneFlag:
+      return key.WriteInt(setting.value, value != 0 ? 1 : 0);
+    case Form::kTrueFalseFlag:
+      return key.WriteStr(setting.value, value != 0 ? L"TRUE" : L"FALSE");
+    case Form::kUnitText:
+      return key.WriteStr(setting.value, UnitText(value));
+    default:
+      return 0;
+  }
+}
+
+int WriteValue(const Setting& setting, double value) {
+  if (setting.form != Form::kDouble) return 0;
+  CKRegKey key(RootKey(setting.root), setting.key, 1, 0);
+  return key.WriteDouble(setting.value, value);
+}
+
+int GetSetting(const Setting& setting, int& out) {
+  if (ReadValue(setting, out)) return 1;
+  if (setting.missing == OnMissing::kNoValue) return 0;
+  out = setting.int_default;
+  return Missing(setting, out);
+}
+
+int GetSetting(const Setting& setting, double& out) {
+  if (ReadValue(setting, out)) return 1;
+  if (setting.missing == OnMissing::kNoValue) return 0;
+  out = setting.double_default;
+  return Missing(setting, out);
+}
+
+int GetSetting(const Setting& setting, CString& out) {
+  CString read;
+  if (ReadValue(setting, read)) {
+    out = read;
+    return 1;
+  }
+  if (setting.missing == OnMissing::kNoValue) return 0;
+  switch (setting.default_from) {
+    case DefaultFrom::kLiteral:
+      out = DefaultText(setting);
+      break;
+    case DefaultFrom::kProductPath: {
+      CString product;
+      if (!GetSetting(Row(SettingId::kOrvantaPath), product)) return 0;
+      out = product + DefaultText(setting);
+      break;
+    }
+    case DefaultFrom::kVersion:
+      out = GetOrvantaVersionString();
+      break;
+  }
+  return Missing(setting, out);
+}
+
+int KeyPresent(const Setting& setting) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(RootKey(setting.root), setting.key, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return 0;
+  }
+  RegCloseKey(key);
+  return 1;
+}
+
+}  // namespace orvanta::settings

@@ -1,0 +1,83 @@
+// The few patterns that every setting follows, driven by its row of the setting table.
+//
+// A getter reads the row's value through a key object (or, for the absolute platform key,
+// straight from the store) and, when that fails, does what the row's OnMissing says. A setter
+// makes one typed write through a key object created if missing. The exported functions only pick
+// their row; Get and Set below check at compile time that the row's form fits the caller's type.
+#ifndef ORVANTA_SETTINGS_PATTERNS_H_
+#define ORVANTA_SETTINGS_PATTERNS_H_
+
+#include <type_traits>
+
+#include "orvanta/afx.h"
+#include "settings/setting_table.h"
+
+namespace orvanta::settings {
+
+// One typed read of the row's value, with no default: 1 and `out` set, or 0 and `out` unchanged.
+// A flag or unit text is translated here (a unit text that is not exactly one of the three fails).
+int ReadValue(const Setting& setting, int& out);
+int ReadValue(const Setting& setting, double& out);
+int ReadValue(const Setting& setting, CString& out);
+
+// One typed write of the row's value in its stored form, through a key object with the create
+// flag set.
+int WriteValue(const Setting& setting, int value);
+int WriteValue(const Setting& setting, double value);
+int WriteValue(const Setting& setting, const wchar_t* text);
+
+// The getter of a row: the read, then the row's behaviour when the value is missing.
+int GetSetting(const Setting& setting, int& out);
+int GetSetting(const Setting& setting, double& out);
+int GetSetting(const Setting& setting, CString& out);
+
+// Whether the row's (absolute) key opens for reading.
+int KeyPresent(const Setting& setting);
+
+// The stored text of a unit, "Mmu" for a unit outside 0..2.
+const wchar_t* UnitText(int unit);
+
+// Which types a form hands out.
+template <typename T>
+constexpr bool FormHolds(Form form) {
+  if constexpr (std::is_same_v<T, CString>) {
+    return form == Form::kText || form == Form::kPlatformText;
+  } else if constexpr (std::is_same_v<T, double>) {
+    return form == Form::kDouble;
+  } else if constexpr (std::is_same_v<T, int> || std::is_enum_v<T>) {
+    return form == Form::kInteger || form == Form::kZeroOneFlag || form == Form::kTrueFalseFlag ||
+           form == Form::kUnitText;
+  } else {
+    return false;
+  }
+}
+
+// The getter and setter of the row `kId`. Enumerations pass through as their numbers.
+template <SettingId kId, typename T>
+int Get(T& out) {
+  static_assert(FormHolds<T>(Row(kId).form), "the row's form does not hold this type");
+  if constexpr (std::is_enum_v<T>) {
+    int number = static_cast<int>(out);
+    int result = GetSetting(Row(kId), number);
+    out = static_cast<T>(number);
+    return result;
+  } else {
+    return GetSetting(Row(kId), out);
+  }
+}
+
+template <SettingId kId, typename T>
+int Set(const T& value) {
+  static_assert(FormHolds<T>(Row(kId).form), "the row's form does not hold this type");
+  if constexpr (std::is_enum_v<T>) {
+    return WriteValue(Row(kId), static_cast<int>(value));
+  } else if constexpr (std::is_same_v<T, CString>) {
+    return WriteValue(Row(kId), value.GetString());
+  } else {
+    return WriteValue(Row(kId), value);
+  }
+}
+
+}  // namespace orvanta::settings
+
+#endif  // ORVANTA_SETTINGS_PATTERNS_H_
