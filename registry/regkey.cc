@@ -96,11 +96,11 @@ int CKRegKey::Init(HKEY root, const wchar_t* path, int create) {
 int CKRegKey::Init(CKRegKey& parent, const wchar_t* path, int create) {
   ReleaseHandle();
   if (!parent.IsValid()) return 0;
+  // The copy comes first: the parent may be this very object, whose name is about to change.
+  auto copy = std::make_unique<CKRegKey>(parent);
   root_based_ = 0;
   root_ = nullptr;
   name_ = path;  // a null path gives an empty name
-  // The copy is made before the old one goes, so that a key may be initialised on its own parent.
-  auto copy = std::make_unique<CKRegKey>(parent);
   parent_ = std::move(copy);
   return CheckExists(create);
 }

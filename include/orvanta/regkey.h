@@ -176,8 +176,9 @@ ORVANTA_API double mywcstod(const wchar_t* text);
 ORVANTA_API extern CRITICAL_SECTION gCritSection;
 
 // The string table behind the string-id constructors. The library's own entries are 11750 to
-// 11757; a host registers its own table at start-up (entries with the same id as an earlier
-// table's take precedence). The table must outlive its use; registering it again is harmless.
+// 11757; a host registers its own table at start-up. Host tables are searched before the
+// library's, in the order they were registered, so the first table that has an id gives its text.
+// A table must outlive its use; registering it again is harmless.
 struct StringTableEntry {
   unsigned int id;
   const wchar_t* text;
