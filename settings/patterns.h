@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "orvanta/afx.h"
+#include "orvanta/settings.h"
 #include "settings/setting_table.h"
 
 namespace orvanta::settings {
@@ -36,6 +37,22 @@ int KeyPresent(const Setting& setting);
 
 // The stored text of a unit, "Mmu" for a unit outside 0..2.
 const wchar_t* UnitText(int unit);
+
+// The detector group that the ...ForDevice functions answer for: 1 and 2 other detector, 3 and 4
+// PDA/UV detector, 0 and every other value mass spectrometer.
+enum class DetectorGroup { kMassSpectrometer, kOther, kPdaUv };
+constexpr DetectorGroup GroupOf(VirtualDeviceType type) {
+  switch (static_cast<int>(type)) {
+    case 1:
+    case 2:
+      return DetectorGroup::kOther;
+    case 3:
+    case 4:
+      return DetectorGroup::kPdaUv;
+    default:
+      return DetectorGroup::kMassSpectrometer;
+  }
+}
 
 // Which types a form hands out.
 template <typename T>

@@ -1,0 +1,86 @@
+// Peak detection and mass tolerance settings.
+#include "orvanta/settings.h"
+#include "settings/patterns.h"
+
+using orvanta::settings::DetectorGroup;
+using orvanta::settings::Get;
+using orvanta::settings::Set;
+using enum orvanta::settings::SettingId;
+
+int GetOrvantaMSPeakDetectionType(ePeakDetectionAlgorithm& type) {
+  return Get<kMSPeakDetectorType>(type);
+}
+int SetOrvantaMSPeakDetectionType(ePeakDetectionAlgorithm type) {
+  return Set<kMSPeakDetectorType>(type);
+}
+int GetOrvantaPDAUVPeakDetectionType(ePeakDetectionAlgorithm& type) {
+  return Get<kPDAUVPeakDetectorType>(type);
+}
+int SetOrvantaPDAUVPeakDetectionType(ePeakDetectionAlgorithm type) {
+  return Set<kPDAUVPeakDetectorType>(type);
+}
+int GetOrvantaOtherPeakDetectionType(ePeakDetectionAlgorithm& type) {
+  return Get<kOtherPeakDetectorType>(type);
+}
+int SetOrvantaOtherPeakDetectionType(ePeakDetectionAlgorithm type) {
+  return Set<kOtherPeakDetectorType>(type);
+}
+int GetOrvantaPeakDetectionType(ePeakDetectionAlgorithm& type) {
+  return Get<kPeakDetectorType>(type);
+}
+int SetOrvantaPeakDetectionType(ePeakDetectionAlgorithm type) {
+  return Set<kPeakDetectorType>(type);
+}
+
+ePeakDetectionAlgorithm GetOrvantaDefaultPeakDetectionTypeForDevice(VirtualDeviceType type) {
+  // The getter always fills the type, with its default when nothing is stored.
+  ePeakDetectionAlgorithm algorithm = kPeakDetectionAlgorithm1;
+  switch (orvanta::settings::GroupOf(type)) {
+    case DetectorGroup::kOther:
+      GetOrvantaOtherPeakDetectionType(algorithm);
+      break;
+    case DetectorGroup::kPdaUv:
+      GetOrvantaPDAUVPeakDetectionType(algorithm);
+      break;
+    case DetectorGroup::kMassSpectrometer:
+      GetOrvantaMSPeakDetectionType(algorithm);
+      break;
+  }
+  return algorithm;
+}
+
+int GetOrvantaMassResolution(double& tolerance) { return Get<kToleranceValue>(tolerance); }
+int SetOrvantaMassResolution(double tolerance) { return Set<kToleranceValue>(tolerance); }
+
+int GetOrvantaMassResolutionUnit(ToleranceUnit& unit) { return Get<kToleranceUnit>(unit); }
+int SetOrvantaMassResolutionUnit(ToleranceUnit unit) { return Set<kToleranceUnit>(unit); }
+
+int GetOrvantaUseUserMassResolution(int& use) { return Get<kUseUserDefinedTolerance>(use); }
+int SetOrvantaUseUserMassResolution(int use) { return Set<kUseUserDefinedTolerance>(use); }
+
+int GetOrvantaMassDefect(int& defect1, double& mass1, int& defect2, double& mass2) {
+  // Every read is made, whatever the others gave.
+  int read_defect1 = Get<kMassDefect1>(defect1);
+  int read_mass1 = Get<kMassDefectMass1>(mass1);
+  int read_defect2 = Get<kMassDefect2>(defect2);
+  int read_mass2 = Get<kMassDefectMass2>(mass2);
+  return read_defect1 && read_mass1 && read_defect2 && read_mass2 ? 1 : 0;
+}
+
+int SetOrvantaMassDefect(int defect1, double mass1, int defect2, double mass2) {
+  // Every write is made, whatever the others gave; those made before a failure stay made.
+  int wrote_defect1 = Set<kMassDefect1>(defect1);
+  int wrote_mass1 = Set<kMassDefectMass1>(mass1);
+  int wrote_defect2 = Set<kMassDefect2>(defect2);
+  int wrote_mass2 = Set<kMassDefectMass2>(mass2);
+  return wrote_defect1 && wrote_mass1 && wrote_defect2 && wrote_mass2 ? 1 : 0;
+}
+
+int GetOrvantaMassPrecision(int& precision) { return Get<kMassPrecision>(precision); }
+int SetOrvantaMassPrecision(int precision) { return Set<kMassPrecision>(precision); }
+int GetOrvantaRetentionTimePrecision(int& precision) {
+  return Get<kRetentionTimePrecision>(precision);
+}
+int SetOrvantaRetentionTimePrecision(int precision) {
+  return Set<kRetentionTimePrecision>(precision);
+}

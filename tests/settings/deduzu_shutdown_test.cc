@@ -1,0 +1,103 @@
+// The Deduzu companion, the shutdown mode, and the machine-root write-backs for a caller that may
+// not write the machine root.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/settings/settings_test.h"
+#include "tests/support/child_process.h"
+
+namespace orvanta::testing {
+namespace {
+
+class DeduzuTest : public SettingsTest {};
+
+constexpr wchar_t kDeduzuKey[] = L"Software\\Flo-Tek\\Deduzu";
+const Place kMachineDeduzu{HKEY_LOCAL_MACHINE, L"Deduzu\\Configuration"};
+const Place kUserDeduzu{HKEY_CURRENT_USER, L"Deduzu\\Configuration"};
+const Place kShutDown{HKEY_LOCAL_MACHINE, L"Global\\Zedaverade ShutDown"};
+
+void MakeKey(HKEY root, const std::wstring& path) {
+  HKEY key = nullptr;
+  ASSERT_EQ(CreateKey(root, path.c_str(), &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(DeduzuTest, TargetIsInstalledOnlyWhenItsMachineKeyExists) {
+  EXPECT_EQ(IsTargetInstalled(), 0);
+  MakeKey(HKEY_CURRENT_USER, kDeduzuKey);
+  EXPECT_EQ(IsTargetInstalled(), 0);
+  MakeKey(HKEY_LOCAL_MACHINE, Product(kDeduzuKey));  // below the product key: not it
+  EXPECT_EQ(IsTargetInstalled(), 0);
+  MakeKey(HKEY_LOCAL_MACHINE, L"Software\\Flo-Tek");
+  EXPECT_EQ(IsTargetInstalled(), 0);
+  MakeKey(HKEY_LOCAL_MACHINE, kDeduzuKey);
+  EXPECT_EQ(IsTargetInstalled(), 1);
+  EXPECT_EQ(IsTargetInstalled(), 1);
+  // Nothing was created or left open by asking.
+  EXPECT_EQ(StoredSubKeys(HKEY_LOCAL_MACHINE, kDeduzuKey), std::vector<std::wstring>());
+}
+
+TEST_F(DeduzuTest, ProcessingModeLivesInTheMachineRootWhateverTheUserRootHolds) {
+  Store(kUserDeduzu, L"ProcessingMode", L"9");
+  EXPECT_EQ(SetOrvantaProcessingMode(3), 1);
+  EXPECT_EQ(StoredAt(kMachineDeduzu, L"ProcessingMode"), L"3");
+  EXPECT_EQ(StoredAt(kUserDeduzu, L"ProcessingMode"), L"9");
+  int mode = -1;
+  EXPECT_EQ(GetOrvantaProcessingMode(mode), 1);
+  EXPECT_EQ(mode, 3);
+}
+
+TEST_F(DeduzuTest, UserValuesOfTheSameKeyLeaveTheMachineRootAlone) {
+  double intensity = 0;
+  EXPECT_EQ(GetMaxPeakIntensityExpected(intensity), 1);
+  CString name;
+  EXPECT_EQ(GetTargetInstrumentName(name), 1);
+  int scaling = -1;
+  EXPECT_EQ(GetTargetSpectralScaling(scaling), 1);
+  EXPECT_EQ(scaling, 0);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Product(L"Deduzu")));
+  EXPECT_EQ(StoredValueNames(HKEY_CURRENT_USER, Product(kUserDeduzu.key)),
+            std::vector<std::wstring>({L"MaxPeakIntensityExpected", L"TargetInstrumentName"}));
+}
+
+// A caller that may read the machine root but not write it: the machine write-backs fail on every
+// call, the getters still hand out their defaults, and the machine setters fail.
+TEST_F(DeduzuTest, MachineWriteBackFailsForACallerThatMayNotWriteTheMachineRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
+  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  // The machine hive exists, so the child opens it read-only.
+  Store(kMachineGlobal, L"Orvanta Path", L"C:\\Orvanta");
+  int result = RunInChild([] {
+    if (!DropRoot()) return 10;
+    for (int call = 0; call < 2; ++call) {
+      int mode = -1;
+      if (GetOrvantaProcessingMode(mode) != 0) return 11;
+      if (mode != 0) return 12;
+      mode = -1;
+      if (GetZedaveradeShutDownMode(mode) != 0) return 13;
+      if (mode != 1) return 14;
+    }
+    if (SetOrvantaProcessingMode(3) != 0) return 15;
+    if (SetZedaveradeShutDownMode(2) != 0) return 16;
+    // Reading what is there still works.
+    CString path;
+    if (GetOrvantaPath(path) != 1 || path != L"C:\\Orvanta") return 17;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(StoredAt(kMachineDeduzu, L"ProcessingMode"), L"<no text value>");
+  EXPECT_EQ(StoredAt(kShutDown, L"ShutDownMode"), L"<no text value>");
+  // With the rights to write, the same calls store their defaults.
+  int mode = -1;
+  EXPECT_EQ(GetOrvantaProcessingMode(mode), 1);
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(GetZedaveradeShutDownMode(mode), 1);
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(StoredAt(kMachineDeduzu, L"ProcessingMode"), L"0");
+  EXPECT_EQ(StoredAt(kShutDown, L"ShutDownMode"), L"1");
+}
+
+}  // namespace
+}  // namespace orvanta::testing
