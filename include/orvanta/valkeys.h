@@ -24,8 +24,13 @@
 // order, each "%d" or "%g". "%g" keeps six significant digits and writes a three-digit exponent
 // (8000000.0 is stored as "8e+006"), so a double reads back rounded to six digits.
 //
-// Example: CIntValKey key(global, L"", L"Mass Precision", 0, 0) edits the per-user mass precision
-// setting, which lives in "Default" of the record key "Global\Mass Precision", with its limits.
+// Example: the per-user mass precision setting lives in "Default" of the record key
+// "Global\Mass Precision", so a CIntValKey edits it together with its limits:
+//
+//   CKRegKey global(HKEY_CURRENT_USER, L"Global", 1, 0);
+//   CIntValKey precision(global, L"", L"Mass Precision", 0, 0);  // own key: "Global" itself
+//   precision.Validation.Maximum = 6;
+//   precision.Save();
 //
 // Every int result is 1 for success and 0 for failure. Nothing here throws, except Load (and the
 // constructor from a parent, which loads) of a range key, which throws the array's
