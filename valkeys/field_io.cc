@@ -16,13 +16,15 @@ void ReadField(CKRegKey& key, const wchar_t* name, DecimalText field) {
   field.field = ParseDecimal(text);
 }
 
-int WriteField(CKRegKey& key, const wchar_t* name, int& field) { return key.WriteInt(name, field); }
+int WriteField(CKRegKey& key, const wchar_t* name, const int& field) {
+  return key.WriteInt(name, field);
+}
 
-int WriteField(CKRegKey& key, const wchar_t* name, double& field) {
+int WriteField(CKRegKey& key, const wchar_t* name, const double& field) {
   return key.WriteDouble(name, field);
 }
 
-int WriteField(CKRegKey& key, const wchar_t* name, CString& field) {
+int WriteField(CKRegKey& key, const wchar_t* name, const CString& field) {
   return key.WriteStr(name, field);
 }
 

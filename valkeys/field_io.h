@@ -21,9 +21,9 @@ void ReadField(CKRegKey& key, const wchar_t* name, double& field);
 void ReadField(CKRegKey& key, const wchar_t* name, CString& field);
 void ReadField(CKRegKey& key, const wchar_t* name, DecimalText field);
 
-int WriteField(CKRegKey& key, const wchar_t* name, int& field);
-int WriteField(CKRegKey& key, const wchar_t* name, double& field);
-int WriteField(CKRegKey& key, const wchar_t* name, CString& field);
+int WriteField(CKRegKey& key, const wchar_t* name, const int& field);
+int WriteField(CKRegKey& key, const wchar_t* name, const double& field);
+int WriteField(CKRegKey& key, const wchar_t* name, const CString& field);
 int WriteField(CKRegKey& key, const wchar_t* name, DecimalText field);
 
 }  // namespace orvanta::valkeys

@@ -72,8 +72,10 @@ class ValKeyTest : public KeyTest {
   }
 
   // Every value of the record key, by name, as REG_SZ text; a value of another type shows as
-  // "<type N>".
+  // "<type N>", and a missing record key as the one entry "<no key>". So {} says that the record
+  // key exists and is empty.
   static std::map<std::wstring, std::wstring> StoredTexts() {
+    if (!KeyExists(HKEY_CURRENT_USER, RecordPath())) return {{L"<no key>", L""}};
     std::map<std::wstring, std::wstring> texts;
     for (const std::wstring& name : StoredValueNames(HKEY_CURRENT_USER, RecordPath())) {
       Stored stored = StoredValue(HKEY_CURRENT_USER, RecordPath(), name.c_str());
