@@ -1,9 +1,16 @@
-// The tool's commands: each is a small handler in a table (see main.cc).
+// The tool's commands: each is a small handler in a table (see main.cc). The table says which
+// options and how many arguments a command takes, so that every command checks its command line,
+// answers --help and reports usage errors the same way.
 #ifndef ORVANTA_TOOLS_ORVREG_COMMAND_H_
 #define ORVANTA_TOOLS_ORVREG_COMMAND_H_
 
+#include <cstddef>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "tools/orvreg/key_name.h"
 
 namespace orvreg {
 
@@ -12,14 +19,41 @@ inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1;  // not found, refused, bad input
 inline constexpr int kUsage = 2;
 
-struct Command {
-  const char* name;
-  const char* synopsis;
-  const char* help;
-  int (*run)(const std::vector<std::string>& args);
+// A command line after the command's name, taken apart by the command's entry in the table.
+struct Args {
+  std::vector<std::string> positional;
+  std::set<std::string> flags;                 // "--recursive", ...
+  std::map<std::string, std::string> options;  // "--type" -> "REG_SZ", ...
+
+  bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
 };
 
-int RunQuery(const std::vector<std::string>& args);
+struct Command {
+  const char* name;
+  const char* synopsis;  // what follows "orvreg " in the usage line
+  const char* help;
+  std::vector<std::string> flags;    // options without a value
+  std::vector<std::string> options;  // options followed by a value
+  std::size_t min_args;
+  std::size_t max_args;
+  int (*run)(const Args& args);
+};
+
+// Takes `words` apart for `command`. On a usage error prints it and the command's usage line to
+// standard error and returns false.
+bool ParseArgs(const Command& command, const std::vector<std::string>& words, Args* args);
+
+// Prints "orvreg NAME: message" to standard error; returns `code`, for `return Fail(...)`.
+int Fail(const char* command, int code, const std::string& message);
+
+// Parses a KEY argument; on failure says why (a usage error) and returns false.
+bool KeyArgument(const char* command, const std::string& text, KeyName* key);
+
+int RunQuery(const Args& args);
+int RunSet(const Args& args);
+int RunDelete(const Args& args);
+int RunExport(const Args& args);
+int RunImport(const Args& args);
 
 }  // namespace orvreg
 

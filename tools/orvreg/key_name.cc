@@ -1,30 +1,77 @@
 #include "tools/orvreg/key_name.h"
 
-#include <strings.h>
-
+#include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
 
 namespace orvreg {
+namespace {
 
-bool ParseKeyName(const std::string& text, KeyName* out) {
-  std::size_t cut = text.find('\\');
-  std::string root = text.substr(0, cut);
+// The store's limits, in UTF-16 units (platform/store/key_path.h).
+constexpr std::size_t kMaxKeyNameUnits = 255;
+constexpr std::size_t kMaxValueNameUnits = 16383;
+constexpr std::size_t kMaxKeyDepth = 512;
+
+bool SameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseKeyName(std::wstring_view text, KeyName* out) {
+  std::size_t cut = text.find(L'\\');
+  std::wstring_view root = text.substr(0, cut);
   static const struct {
-    const char* name;
+    const wchar_t* name;
     HKEY root;
-  } kRoots[] = {{"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-                {"HKLM", HKEY_LOCAL_MACHINE},
-                {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-                {"HKCU", HKEY_CURRENT_USER}};
+  } kRoots[] = {{L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+                {L"HKLM", HKEY_LOCAL_MACHINE},
+                {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+                {L"HKCU", HKEY_CURRENT_USER}};
   for (const auto& known : kRoots) {
-    if (strcasecmp(root.c_str(), known.name) == 0) {
+    if (SameIgnoringAsciiCase(root, known.name)) {
       out->root = known.root;
       out->path =
-          cut == std::string::npos ? std::wstring() : orvanta::text::FromUtf8(text.substr(cut + 1));
+          cut == std::wstring_view::npos ? std::wstring() : std::wstring(text.substr(cut + 1));
       return true;
     }
   }
   return false;
+}
+
+bool ParseKeyName(const std::string& text, KeyName* out) {
+  return ParseKeyName(orvanta::text::FromUtf8(text), out);
+}
+
+const char* KeyPathProblem(std::wstring_view path) {
+  if (path.find(L'\0') != std::wstring_view::npos) return "a key name holds a zero character";
+  // One trailing backslash is allowed, as the store allows it.
+  if (!path.empty() && path.back() == L'\\') path.remove_suffix(1);
+  if (path.empty()) return nullptr;
+  std::size_t depth = 0;
+  while (true) {
+    std::size_t cut = path.find(L'\\');
+    std::wstring_view component = path.substr(0, cut);
+    if (component.empty()) return "a key name in the path is empty";
+    if (orvanta::text::Utf16Length(component) > kMaxKeyNameUnits) {
+      return "a key name is longer than 255 characters";
+    }
+    if (++depth > kMaxKeyDepth) return "the path is more than 512 keys deep";
+    if (cut == std::wstring_view::npos) return nullptr;
+    path.remove_prefix(cut + 1);
+  }
+}
+
+const char* ValueNameProblem(std::wstring_view name) {
+  if (name.find(L'\0') != std::wstring_view::npos) return "the value name holds a zero character";
+  if (orvanta::text::Utf16Length(name) > kMaxValueNameUnits) {
+    return "the value name is longer than 16,383 characters";
+  }
+  return nullptr;
 }
 
 std::wstring FullName(const KeyName& key) {

@@ -3,6 +3,7 @@
 #define ORVANTA_TOOLS_ORVREG_KEY_NAME_H_
 
 #include <string>
+#include <string_view>
 
 #include "orvanta/platform.h"
 
@@ -15,7 +16,16 @@ struct KeyName {
 
 // Parses "HKEY_LOCAL_MACHINE\Software\..." (or HKLM, HKEY_CURRENT_USER, HKCU, any case).
 // False when the root is none of those.
-bool ParseKeyName(const std::string& text, KeyName* out);
+bool ParseKeyName(std::wstring_view text, KeyName* out);
+bool ParseKeyName(const std::string& text, KeyName* out);  // UTF-8
+
+// Why the store would refuse `path` (an empty component, a name over 255 characters, more than
+// 512 keys deep, a zero character), or null when it would take it. Checked before anything is
+// changed, so that a refusal can name the place it comes from.
+const char* KeyPathProblem(std::wstring_view path);
+
+// The same for a value name (at most 16,383 characters, no zero character).
+const char* ValueNameProblem(std::wstring_view name);
 
 // The full name for display.
 std::wstring FullName(const KeyName& key);

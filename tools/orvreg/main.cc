@@ -1,7 +1,6 @@
 // orvreg: the command-line tool for the Orvanta registry store.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,62 @@ namespace orvreg {
 namespace {
 
 const Command kCommands[] = {
-    {"query", "query KEY [--recursive]",
-     "Shows a key's values (name, type, data) and its sub-keys; with --recursive, everything below "
-     "it.",
+    {"query",
+     "query KEY [NAME] [--recursive] [--json]",
+     "Shows a key's values (name, type, data) and its sub-keys; with NAME, only that value\n"
+     "(\"\" for the unnamed one); with --recursive, everything below the key. --json prints\n"
+     "{\"keys\": [{\"key\", \"values\": [{\"name\", \"type\", \"data\"}], \"subkeys\"}]}.",
+     {"--recursive", "--json"},
+     {},
+     1,
+     2,
      RunQuery},
+    {"set",
+     "set KEY NAME --type TYPE [DATA...]",
+     "Sets the value NAME (\"\" for the unnamed one) of KEY, creating the key when missing.\n"
+     "TYPE and DATA:\n"
+     "  REG_SZ, REG_EXPAND_SZ  one text\n"
+     "  REG_DWORD              one number, decimal or 0x hex, 0 to 4294967295\n"
+     "  REG_BINARY             hex bytes (\"00ab\", \"00,ab\" or \"00 ab\"), none for no bytes\n"
+     "  REG_MULTI_SZ           the texts of the list, one argument each (none empty)\n"
+     "Put -- before DATA that begins with a dash.",
+     {},
+     {"--type"},
+     2,
+     static_cast<std::size_t>(-1),
+     RunSet},
+    {"delete",
+     "delete KEY [NAME] [--recursive]",
+     "Deletes the value NAME of KEY (\"\" for the unnamed one), or without NAME the key itself.\n"
+     "A key that has sub-keys is deleted, with everything below it, only with --recursive\n"
+     "(in one transaction: all of it or nothing). A root cannot be deleted.",
+     {"--recursive"},
+     {},
+     1,
+     2,
+     RunDelete},
+    {"export",
+     "export KEY FILE",
+     "Writes KEY and everything below it to FILE in the .reg format (\"Windows Registry Editor\n"
+     "Version 5.00\", UTF-16LE): keys in sorted order, each key's values before its sub-keys.\n"
+     "FILE is replaced only when the whole export succeeded.",
+     {},
+     {},
+     2,
+     2,
+     RunExport},
+    {"import",
+     "import FILE",
+     "Applies a .reg file (\"Windows Registry Editor Version 5.00\" in UTF-16LE or UTF-8, or\n"
+     "\"REGEDIT4\"). The whole file is checked first: an error anywhere changes nothing and\n"
+     "names its line. Each hive's changes are one transaction; both hives are checked to be\n"
+     "writable before either is changed, so a file that touches both is refused as a whole\n"
+     "when one of them may not be written.",
+     {},
+     {},
+     1,
+     1,
+     RunImport},
 };
 
 void PrintUsage(std::FILE* out) {
@@ -22,10 +73,10 @@ void PrintUsage(std::FILE* out) {
                "usage: orvreg [--store DIR] COMMAND [ARGS...]\n\n"
                "Keys are full paths below HKEY_LOCAL_MACHINE (HKLM) or HKEY_CURRENT_USER (HKCU).\n"
                "--store DIR uses the store in DIR instead of the default places (as\n"
-               "ORVANTA_REGISTRY=DIR does).\n\ncommands:\n");
-  for (const Command& command : kCommands) {
-    std::fprintf(out, "  %-28s %s\n", command.synopsis, command.help);
-  }
+               "ORVANTA_REGISTRY=DIR does). orvreg COMMAND --help tells more.\n"
+               "Exit codes: 0 success, 1 not found, refused or bad input, 2 usage.\n\n"
+               "commands:\n");
+  for (const Command& command : kCommands) std::fprintf(out, "  orvreg %s\n", command.synopsis);
 }
 
 }  // namespace
@@ -48,11 +99,16 @@ int main(int argc, char** argv) {
   for (const orvreg::Command& command : orvreg::kCommands) {
     if (args[0] != command.name) continue;
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
-      std::printf("usage: orvreg %s\n\n%s\n", command.synopsis, command.help);
-      return orvreg::kOk;
+    for (const std::string& word : rest) {
+      if (word == "--") break;
+      if (word == "--help" || word == "-h") {
+        std::printf("usage: orvreg %s\n\n%s\n", command.synopsis, command.help);
+        return orvreg::kOk;
+      }
     }
-    return command.run(rest);
+    orvreg::Args parsed;
+    if (!orvreg::ParseArgs(command, rest, &parsed)) return orvreg::kUsage;
+    return command.run(parsed);
   }
   std::fprintf(stderr, "orvreg: unknown command %s\n", args[0].c_str());
   orvreg::PrintUsage(stderr);

@@ -1,12 +1,13 @@
-// orvreg query KEY [--recursive]: a key's values, then its sub-keys.
+// orvreg query KEY [NAME] [--recursive] [--json]: a key's values, then its sub-keys.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
 #include "platform/text/utf8.h"
 #include "tools/orvreg/command.h"
+#include "tools/orvreg/json.h"
 #include "tools/orvreg/key_name.h"
+#include "tools/orvreg/key_reader.h"
 #include "tools/orvreg/store_error.h"
 #include "tools/orvreg/value_format.h"
 
@@ -15,93 +16,107 @@ namespace {
 
 std::string Utf8(const std::wstring& text) { return orvanta::text::ToUtf8(text); }
 
-// Prints one key and, when `recursive`, everything below it. False after a store failure.
-bool PrintKey(const KeyName& name, bool recursive) {
-  HKEY key = nullptr;
-  if (LONG status = RegOpenKeyExW(name.root, name.path.c_str(), 0, KEY_READ, &key)) {
-    ReportStoreError(name, status);
-    return false;
+void PrintValue(const RegValue& value) {
+  std::string shown = value.name.empty() ? "(Default)" : Utf8(value.name);
+  std::string type = TypeName(value.type);
+  std::vector<std::string> lines = FormatData(value.type, value.data);
+  std::printf("    %s    %s    %s\n", shown.c_str(), type.c_str(),
+              lines.empty() ? "" : lines[0].c_str());
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::printf("    %*s    %s\n", static_cast<int>(shown.size() + 4 + type.size()), "",
+                lines[i].c_str());
   }
-  std::printf("%s\n", Utf8(FullName(name)).c_str());
+}
+
+std::string JsonValue(const RegValue& value) {
+  return "{\"name\": " + JsonString(value.name) +
+         ", \"type\": " + JsonString(TypeName(value.type)) +
+         ", \"data\": " + JsonData(value.type, value.data) + "}";
+}
+
+std::string JsonKey(const KeyName& name, const KeyContents& contents) {
+  std::string out = "{\"key\": " + JsonString(FullName(name)) + ", \"values\": [";
+  for (std::size_t i = 0; i < contents.values.size(); ++i) {
+    out += (i ? ", " : "") + JsonValue(contents.values[i]);
+  }
+  out += "], \"subkeys\": [";
+  for (std::size_t i = 0; i < contents.sub_keys.size(); ++i) {
+    out += (i ? ", " : "") + JsonString(contents.sub_keys[i]);
+  }
+  return out + "]}";
+}
+
+// Prints `top` and, when `recursive`, everything below it, depth first in listing order. A key
+// that cannot be read is reported and the rest still shown; false then.
+bool PrintTree(const KeyName& top, bool recursive, bool json) {
   bool ok = true;
-  for (DWORD index = 0;; ++index) {
-    wchar_t value_name[16384];
-    DWORD length = 16384, type = 0, size = 0;
-    LONG status = RegEnumValueW(key, index, value_name, &length, nullptr, &type, nullptr, &size);
-    if (status == ERROR_NO_MORE_ITEMS) break;
-    std::vector<BYTE> data(size);
-    if (status == ERROR_SUCCESS) {
-      status = RegQueryValueExW(key, value_name, nullptr, &type, data.data(), &size);
-      data.resize(size);
-    }
-    if (status != ERROR_SUCCESS) {
+  bool first = true;
+  std::vector<KeyName> pending{top};
+  if (json) std::printf("{\"keys\": [");
+  while (!pending.empty()) {
+    KeyName name = std::move(pending.back());
+    pending.pop_back();
+    KeyContents contents;
+    if (LONG status = ReadKey(name, &contents)) {
       ReportStoreError(name, status);
       ok = false;
-      break;
+      continue;
     }
-    std::string shown = length == 0 ? "(Default)" : Utf8(std::wstring(value_name, length));
-    std::vector<std::string> lines = FormatData(type, data);
-    std::printf("    %s    %s    %s\n", shown.c_str(), TypeName(type).c_str(),
-                lines.empty() ? "" : lines[0].c_str());
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      std::printf("    %*s    %s\n", static_cast<int>(shown.size() + 4 + TypeName(type).size()), "",
-                  lines[i].c_str());
-    }
-  }
-  std::vector<std::wstring> sub_keys;
-  for (DWORD index = 0; ok; ++index) {
-    wchar_t sub_key[256];
-    DWORD length = 256;
-    LONG status = RegEnumKeyExW(key, index, sub_key, &length, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_NO_MORE_ITEMS) break;
-    if (status != ERROR_SUCCESS) {
-      ReportStoreError(name, status);
-      ok = false;
-      break;
-    }
-    sub_keys.emplace_back(sub_key, length);
-  }
-  RegCloseKey(key);
-  for (const std::wstring& sub_key : sub_keys) {
-    KeyName child{name.root, name.path.empty() ? sub_key : name.path + L"\\" + sub_key};
-    if (recursive) {
-      std::printf("\n");
-      ok = PrintKey(child, true) && ok;
+    if (json) {
+      std::printf("%s%s", first ? "" : ",\n  ", JsonKey(name, contents).c_str());
     } else {
-      std::printf("%s\n", Utf8(FullName(child)).c_str());
+      std::printf("%s%s\n", first || !recursive ? "" : "\n", Utf8(FullName(name)).c_str());
+      for (const RegValue& value : contents.values) PrintValue(value);
+      if (!recursive) {
+        for (const std::wstring& sub_key : contents.sub_keys) {
+          std::printf("%s\n", Utf8(FullName(SubKey(name, sub_key))).c_str());
+        }
+      }
+    }
+    first = false;
+    if (recursive) {
+      for (auto it = contents.sub_keys.rbegin(); it != contents.sub_keys.rend(); ++it) {
+        pending.push_back(SubKey(name, *it));
+      }
     }
   }
+  if (json) std::printf("]}\n");
   return ok;
+}
+
+int PrintOneValue(const KeyName& key, const std::wstring& value_name, bool json) {
+  RegValue value;
+  bool key_found = false;
+  if (LONG status = ReadValue(key, value_name, &value, &key_found)) {
+    if (status == ERROR_FILE_NOT_FOUND && key_found) {
+      return Fail("query", kFailed,
+                  Utf8(FullName(key)) + ": no value named \"" + Utf8(value_name) + "\"");
+    }
+    ReportStoreError(key, status);
+    return kFailed;
+  }
+  if (json) {
+    std::printf("{\"keys\": [{\"key\": %s, \"values\": [%s]}]}\n",
+                JsonString(FullName(key)).c_str(), JsonValue(value).c_str());
+  } else {
+    std::printf("%s\n", Utf8(FullName(key)).c_str());
+    PrintValue(value);
+  }
+  return kOk;
 }
 
 }  // namespace
 
-int RunQuery(const std::vector<std::string>& args) {
-  bool recursive = false;
-  std::vector<std::string> positional;
-  for (const std::string& arg : args) {
-    if (arg == "--recursive" || arg == "-r") {
-      recursive = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "orvreg query: unknown option %s\n", arg.c_str());
-      return kUsage;
-    } else {
-      positional.push_back(arg);
-    }
+int RunQuery(const Args& args) {
+  KeyName key;
+  if (!KeyArgument("query", args.positional[0], &key)) return kUsage;
+  bool json = args.Has("--json");
+  if (args.positional.size() == 2) {
+    if (args.Has("--recursive"))
+      return Fail("query", kUsage, "NAME and --recursive exclude each other");
+    return PrintOneValue(key, orvanta::text::FromUtf8(args.positional[1]), json);
   }
-  if (positional.size() != 1) {
-    std::fprintf(stderr, "usage: orvreg query KEY [--recursive]\n");
-    return kUsage;
-  }
-  KeyName name;
-  if (!ParseKeyName(positional[0], &name)) {
-    std::fprintf(stderr,
-                 "orvreg query: %s: the key must begin with HKEY_LOCAL_MACHINE (HKLM) or "
-                 "HKEY_CURRENT_USER (HKCU)\n",
-                 positional[0].c_str());
-    return kUsage;
-  }
-  return PrintKey(name, recursive) ? kOk : kFailed;
+  return PrintTree(key, args.Has("--recursive"), json) ? kOk : kFailed;
 }
 
 }  // namespace orvreg

@@ -7,9 +7,8 @@
 #include "platform/text/utf8.h"
 
 namespace orvreg {
-namespace {
 
-const char* Explain(LONG status) {
+const char* ExplainStatus(LONG status) {
   switch (status) {
     case ERROR_FILE_NOT_FOUND:
       return "no such key";
@@ -28,19 +27,21 @@ const char* Explain(LONG status) {
     case ERROR_NOT_ENOUGH_MEMORY:
       return "out of memory";
     default:
-      return "the store could not be read";
+      return "the store failed";
   }
 }
 
-}  // namespace
+std::string HiveProblem(HKEY root) {
+  return orvanta::store::Hive::Of(root == HKEY_LOCAL_MACHINE ? orvanta::store::Root::kMachine
+                                                             : orvanta::store::Root::kUser)
+      .Problem();
+}
 
 void ReportStoreError(const KeyName& key, LONG status) {
   std::string name = orvanta::text::ToUtf8(FullName(key));
-  std::fprintf(stderr, "orvreg: %s: %s (error %d)\n", name.c_str(), Explain(status),
+  std::fprintf(stderr, "orvreg: %s: %s (error %d)\n", name.c_str(), ExplainStatus(status),
                static_cast<int>(status));
-  auto root =
-      key.root == HKEY_LOCAL_MACHINE ? orvanta::store::Root::kMachine : orvanta::store::Root::kUser;
-  std::string problem = orvanta::store::Hive::Of(root).Problem();
+  std::string problem = HiveProblem(key.root);
   if (!problem.empty() && status != ERROR_FILE_NOT_FOUND) {
     std::fprintf(stderr, "orvreg: %s\n", problem.c_str());
   }

@@ -1,0 +1,76 @@
+// orvreg delete KEY [NAME] [--recursive]: a value, a key, or a key with everything below it.
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/store/batch.h"
+#include "platform/text/utf8.h"
+#include "tools/orvreg/command.h"
+#include "tools/orvreg/key_name.h"
+#include "tools/orvreg/store_error.h"
+
+namespace orvreg {
+namespace {
+
+constexpr const char* kName = "delete";
+
+int Failed(const KeyName& key, LONG status) {
+  ReportStoreError(key, status);
+  return kFailed;
+}
+
+int DeleteValue(const KeyName& key, const std::wstring& name) {
+  HKEY handle = nullptr;
+  if (LONG status = RegOpenKeyExW(key.root, key.path.c_str(), 0, KEY_SET_VALUE, &handle)) {
+    return Failed(key, status);
+  }
+  LONG status = RegDeleteValueW(handle, name.c_str());
+  RegCloseKey(handle);
+  if (status == ERROR_FILE_NOT_FOUND) {
+    return Fail(kName, kFailed,
+                orvanta::text::ToUtf8(FullName(key)) + ": no value named \"" +
+                    orvanta::text::ToUtf8(name) + "\"");
+  }
+  return status == ERROR_SUCCESS ? kOk : Failed(key, status);
+}
+
+int DeleteKey(const KeyName& key, bool recursive) {
+  HKEY handle = nullptr;
+  if (LONG status = RegOpenKeyExW(key.root, key.path.c_str(), 0, KEY_READ, &handle)) {
+    return Failed(key, status);
+  }
+  wchar_t first[256];
+  DWORD length = 256;
+  LONG listed = RegEnumKeyExW(handle, 0, first, &length, nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(handle);
+  if (listed != ERROR_SUCCESS && listed != ERROR_NO_MORE_ITEMS) return Failed(key, listed);
+  LONG status;
+  if (listed == ERROR_NO_MORE_ITEMS) {
+    status = RegDeleteKeyW(key.root, key.path.c_str());
+  } else if (!recursive) {
+    return Fail(kName, kFailed,
+                orvanta::text::ToUtf8(FullName(key)) +
+                    ": the key has sub-keys; --recursive deletes it with everything below it");
+  } else {
+    // One transaction, so that a failure part-way leaves the whole tree in place.
+    using orvanta::store::Change;
+    status = orvanta::store::ApplyChanges(
+        key.root, {Change{Change::Kind::kDeleteTree, key.path, {}, REG_NONE, {}}});
+  }
+  return status == ERROR_SUCCESS ? kOk : Failed(key, status);
+}
+
+}  // namespace
+
+int RunDelete(const Args& args) {
+  KeyName key;
+  if (!KeyArgument(kName, args.positional[0], &key)) return kUsage;
+  bool recursive = args.Has("--recursive");
+  if (args.positional.size() == 2) {
+    if (recursive) return Fail(kName, kUsage, "NAME and --recursive exclude each other");
+    return DeleteValue(key, orvanta::text::FromUtf8(args.positional[1]));
+  }
+  if (key.path.empty()) return Fail(kName, kFailed, "a root cannot be deleted");
+  return DeleteKey(key, recursive);
+}
+
+}  // namespace orvreg

@@ -1,0 +1,21 @@
+// Whole files in and out, for import and export.
+#ifndef ORVANTA_TOOLS_ORVREG_FILE_IO_H_
+#define ORVANTA_TOOLS_ORVREG_FILE_IO_H_
+
+#include <cstddef>
+#include <string>
+
+namespace orvreg {
+
+// Reads `path` whole. False with the reason in `why` when it cannot be read or is larger than
+// `limit` bytes.
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* bytes,
+                   std::string* why);
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`, so that `path` is either
+// left as it was or holds all of `bytes`.
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* why);
+
+}  // namespace orvreg
+
+#endif  // ORVANTA_TOOLS_ORVREG_FILE_IO_H_

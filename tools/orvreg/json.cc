@@ -1,0 +1,46 @@
+#include "tools/orvreg/json.h"
+
+#include <cstdio>
+
+#include "platform/text/utf8.h"
+#include "tools/orvreg/value_format.h"
+
+namespace orvreg {
+
+std::string JsonString(std::wstring_view text) { return JsonString(orvanta::text::ToUtf8(text)); }
+
+std::string JsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonData(DWORD type, const std::vector<BYTE>& data) {
+  // The display form already says how data of each type reads; JSON only adds the shape.
+  std::vector<std::string> lines = FormatData(type, data);
+  bool text = (type == REG_SZ || type == REG_EXPAND_SZ) && data.size() % 2 == 0;
+  if (text) return JsonString(lines.empty() ? std::string() : lines[0]);
+  if (type == REG_MULTI_SZ && data.size() % 2 == 0) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? ", " : "") + JsonString(lines[i]);
+    return out + "]";
+  }
+  if (type == REG_DWORD && data.size() == 4) {
+    return std::to_string(std::stoul(lines[0], nullptr, 16));
+  }
+  return JsonString(lines.empty() ? std::string() : lines[0]);
+}
+
+}  // namespace orvreg

@@ -1,0 +1,75 @@
+#include "tools/orvreg/key_reader.h"
+
+#include "platform/registry.h"
+
+namespace orvreg {
+namespace {
+
+LONG ReadValues(HKEY key, std::vector<RegValue>* values) {
+  std::vector<wchar_t> name(16384);
+  for (DWORD index = 0;; ++index) {
+    DWORD length = static_cast<DWORD>(name.size()), type = 0, size = 0;
+    LONG status = RegEnumValueW(key, index, name.data(), &length, nullptr, &type, nullptr, &size);
+    if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    RegValue value{std::wstring(name.data(), length), type, std::vector<BYTE>(size)};
+    if (status == ERROR_SUCCESS) {
+      status = RegQueryValueExW(key, value.name.c_str(), nullptr, &type, value.data.data(), &size);
+      value.type = type;
+      value.data.resize(size);
+    }
+    if (status != ERROR_SUCCESS) return status;
+    values->push_back(std::move(value));
+  }
+}
+
+LONG ReadSubKeys(HKEY key, std::vector<std::wstring>* names) {
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[256];
+    DWORD length = 256;
+    LONG status = RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    if (status != ERROR_SUCCESS) return status;
+    names->emplace_back(name, length);
+  }
+}
+
+}  // namespace
+
+LONG ReadKey(const KeyName& name, KeyContents* out) {
+  HKEY key = nullptr;
+  if (LONG status = RegOpenKeyExW(name.root, name.path.c_str(), 0, KEY_READ, &key)) return status;
+  LONG status = ReadValues(key, &out->values);
+  if (status == ERROR_SUCCESS) status = ReadSubKeys(key, &out->sub_keys);
+  RegCloseKey(key);
+  return status;
+}
+
+LONG ReadValue(const KeyName& name, const std::wstring& value_name, RegValue* out,
+               bool* key_found) {
+  *key_found = false;
+  HKEY key = nullptr;
+  if (LONG status = RegOpenKeyExW(name.root, name.path.c_str(), 0, KEY_READ, &key)) return status;
+  *key_found = true;
+  LONG status;
+  DWORD size = 0;
+  do {
+    // A value that grows between the two calls is asked for again.
+    status = RegQueryValueExW(key, value_name.c_str(), nullptr, &out->type, nullptr, &size);
+    if (status != ERROR_SUCCESS) break;
+    out->data.resize(size);
+    status =
+        RegQueryValueExW(key, value_name.c_str(), nullptr, &out->type, out->data.data(), &size);
+  } while (status == ERROR_MORE_DATA);
+  out->data.resize(size);
+  out->name = value_name;
+  RegCloseKey(key);
+  return status;
+}
+
+KeyName SubKey(const KeyName& parent, const std::wstring& child) {
+  std::wstring path = parent.path;
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  return {parent.root, path + child};
+}
+
+}  // namespace orvreg

@@ -1,0 +1,32 @@
+// One key as the store holds it: its values (name, type, data) and its sub-keys' names, both in
+// the store's listing order (names compared without regard to case).
+#ifndef ORVANTA_TOOLS_ORVREG_KEY_READER_H_
+#define ORVANTA_TOOLS_ORVREG_KEY_READER_H_
+
+#include <string>
+#include <vector>
+
+#include "orvanta/platform.h"
+#include "tools/orvreg/key_name.h"
+#include "tools/orvreg/reg_file.h"
+
+namespace orvreg {
+
+struct KeyContents {
+  std::vector<RegValue> values;
+  std::vector<std::wstring> sub_keys;
+};
+
+// Reads `name` through the registry operations; the store's status on failure.
+LONG ReadKey(const KeyName& name, KeyContents* out);
+
+// Reads the one value `value_name` of `name`. ERROR_FILE_NOT_FOUND with `*key_found` true when
+// the key exists but the value does not.
+LONG ReadValue(const KeyName& name, const std::wstring& value_name, RegValue* out, bool* key_found);
+
+// The name of the sub-key `child` of `parent`.
+KeyName SubKey(const KeyName& parent, const std::wstring& child);
+
+}  // namespace orvreg
+
+#endif  // ORVANTA_TOOLS_ORVREG_KEY_READER_H_

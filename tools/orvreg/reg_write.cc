@@ -1,0 +1,115 @@
+// The .reg writer: values in the forms the reader takes back byte for byte.
+#include <cstdio>
+#include <string>
+
+#include "platform/text/utf16.h"
+#include "tools/orvreg/reg_file.h"
+
+namespace orvreg {
+namespace {
+
+// Hex lines end before this column, their backslash included.
+constexpr std::size_t kMaxLineUnits = 79;
+
+std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+
+bool HasLineBreak(std::u16string_view text) {
+  return text.find(u'\n') != std::u16string_view::npos ||
+         text.find(u'\r') != std::u16string_view::npos;
+}
+
+std::u16string QuotedText(std::u16string_view text) {
+  std::u16string out = u"\"";
+  for (char16_t c : text) {
+    if (c == u'\\' || c == u'"') out.push_back(u'\\');
+    out.push_back(c);
+  }
+  out.push_back(u'"');
+  return out;
+}
+
+// The text of a REG_SZ that the quoted form carries exactly: one terminating zero and no other,
+// and no line break. Anything else is written as hex(1): so that it comes back unchanged.
+bool QuotableText(const std::vector<BYTE>& data, std::u16string* text) {
+  if (data.size() < 2 || data.size() % 2 != 0) return false;
+  *text = orvanta::text::FromUtf16LeBytes(data.data(), data.size());
+  if (text->back() != u'\0') return false;
+  text->pop_back();
+  return text->find(u'\0') == std::u16string::npos && !HasLineBreak(*text);
+}
+
+}  // namespace
+
+RegWriter::RegWriter() {
+  Line(u"Windows Registry Editor Version 5.00");
+  Line(u"");
+}
+
+void RegWriter::Line(std::u16string_view text) {
+  text_.append(text);
+  text_.append(u"\r\n");
+}
+
+bool RegWriter::AddKey(std::wstring_view full_name, const std::vector<RegValue>& values,
+                       std::string* why) {
+  std::u16string name = orvanta::text::ToUtf16(full_name);
+  if (HasLineBreak(name)) {
+    *why = "a key name holds a line break, which a .reg file cannot carry";
+    return false;
+  }
+  for (const RegValue& value : values) {
+    if (HasLineBreak(orvanta::text::ToUtf16(value.name))) {
+      *why = "a value name holds a line break, which a .reg file cannot carry";
+      return false;
+    }
+  }
+  Line(u"[" + name + u"]");
+  for (const RegValue& value : values) AppendValue(value);
+  Line(u"");
+  return true;
+}
+
+void RegWriter::AppendValue(const RegValue& value) {
+  std::u16string line = value.name.empty() ? u"@" : QuotedText(orvanta::text::ToUtf16(value.name));
+  line += u"=";
+  std::u16string text;
+  if (value.type == REG_SZ && QuotableText(value.data, &text)) {
+    Line(line + QuotedText(text));
+    return;
+  }
+  char buffer[32];
+  if (value.type == REG_DWORD && value.data.size() == 4) {
+    unsigned number = 0;
+    for (std::size_t i = 4; i-- > 0;) number = number << 8 | value.data[i];
+    std::snprintf(buffer, sizeof buffer, "dword:%08x", number);
+    Line(line + Ascii(buffer));
+    return;
+  }
+  if (value.type == REG_BINARY) {
+    line += u"hex:";
+  } else {
+    std::snprintf(buffer, sizeof buffer, "hex(%x):", static_cast<unsigned>(value.type));
+    line += Ascii(buffer);
+  }
+  const std::size_t count = value.data.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    bool last = i + 1 == count;
+    std::snprintf(buffer, sizeof buffer, last ? "%02x" : "%02x,", value.data[i]);
+    std::u16string piece = Ascii(buffer);
+    // Room for this byte and, when more follow, the backslash that continues the line.
+    if (line.size() + piece.size() + (last ? 0 : 1) > kMaxLineUnits) {
+      Line(line + u"\\");
+      line = u"  ";
+    }
+    line += piece;
+  }
+  Line(line);
+}
+
+std::string RegWriter::Finish() const {
+  std::string bytes = "\xFF\xFE";
+  orvanta::text::AppendUtf16LeBytes(text_, bytes);
+  return bytes;
+}
+
+}  // namespace orvreg
