@@ -88,12 +88,21 @@ const wchar_t* UnitText(int unit) { return unit >= 0 && unit < 3 ? kUnitTexts[un
 int ReadValue(const Setting& setting, CString& out) {
   if (setting.form == Form::kPlatformText) return ReadPlatformText(setting, out);
   if (setting.form != Form::kText) return 0;
-  CKRegKey key(RootKey(setting.root), setting.key, setting.getter_creates_key ? 1 : 0, 0);
+  CKRegKey key = ReadingKey(setting);
   return key.ReadStr(setting.value, out);
 }
 
 int ReadValue(const Setting& setting, int& out) {
-  CKRegKey key(RootKey(setting.root), setting.key, setting.getter_creates_key ? 1 : 0, 0);
+  CKRegKey key = ReadingKey(setting);
+  return ReadValue(key, setting, out);
+}
+
+int ReadValue(const Setting& setting, double& out) {
+  CKRegKey key = ReadingKey(setting);
+  return ReadValue(key, setting, out);
+}
+
+int ReadValue(CKRegKey& key, const Setting& setting, int& out) {
   switch (setting.form) {
     case Form::kInteger:
       return key.ReadInt(setting.value, &out);
@@ -122,20 +131,28 @@ int ReadValue(const Setting& setting, int& out) {
   }
 }
 
-int ReadValue(const Setting& setting, double& out) {
+int ReadValue(CKRegKey& key, const Setting& setting, double& out) {
   if (setting.form != Form::kDouble) return 0;
-  CKRegKey key(RootKey(setting.root), setting.key, setting.getter_creates_key ? 1 : 0, 0);
   return key.ReadDouble(setting.value, &out);
 }
 
 int WriteValue(const Setting& setting, const wchar_t* text) {
   if (setting.form != Form::kText) return 0;
-  CKRegKey key(RootKey(setting.root), setting.key, 1, 0);
+  CKRegKey key = WritingKey(setting);
   return key.WriteStr(setting.value, text);
 }
 
 int WriteValue(const Setting& setting, int value) {
-  CKRegKey key(RootKey(setting.root), setting.key, 1, 0);
+  CKRegKey key = WritingKey(setting);
+  return WriteValue(key, setting, value);
+}
+
+int WriteValue(const Setting& setting, double value) {
+  CKRegKey key = WritingKey(setting);
+  return WriteValue(key, setting, value);
+}
+
+int WriteValue(CKRegKey& key, const Setting& setting, int value) {
   switch (setting.form) {
     case Form::kInteger:
       return key.WriteInt(setting.value, value);
@@ -150,21 +167,38 @@ int WriteValue(const Setting& setting, int value) {
   }
 }
 
-int WriteValue(const Setting& setting, double value) {
+int WriteValue(CKRegKey& key, const Setting& setting, double value) {
   if (setting.form != Form::kDouble) return 0;
-  CKRegKey key(RootKey(setting.root), setting.key, 1, 0);
   return key.WriteDouble(setting.value, value);
 }
 
+CKRegKey ReadingKey(const Setting& setting) {
+  return CKRegKey(RootKey(setting.root), setting.key, setting.getter_creates_key ? 1 : 0, 0);
+}
+
+CKRegKey WritingKey(const Setting& setting) {
+  return CKRegKey(RootKey(setting.root), setting.key, 1, 0);
+}
+
 int GetSetting(const Setting& setting, int& out) {
-  if (ReadValue(setting, out)) return 1;
+  CKRegKey key = ReadingKey(setting);
+  return GetSetting(key, setting, out);
+}
+
+int GetSetting(const Setting& setting, double& out) {
+  CKRegKey key = ReadingKey(setting);
+  return GetSetting(key, setting, out);
+}
+
+int GetSetting(CKRegKey& key, const Setting& setting, int& out) {
+  if (ReadValue(key, setting, out)) return 1;
   if (setting.missing == OnMissing::kNoValue) return 0;
   out = setting.int_default;
   return Missing(setting, out);
 }
 
-int GetSetting(const Setting& setting, double& out) {
-  if (ReadValue(setting, out)) return 1;
+int GetSetting(CKRegKey& key, const Setting& setting, double& out) {
+  if (ReadValue(key, setting, out)) return 1;
   if (setting.missing == OnMissing::kNoValue) return 0;
   out = setting.double_default;
   return Missing(setting, out);

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "orvanta/afx.h"
+#include "orvanta/regkey.h"
 #include "orvanta/settings.h"
 #include "settings/setting_table.h"
 
@@ -31,6 +32,18 @@ int WriteValue(const Setting& setting, const wchar_t* text);
 int GetSetting(const Setting& setting, int& out);
 int GetSetting(const Setting& setting, double& out);
 int GetSetting(const Setting& setting, CString& out);
+
+// The key object of a row's getter (create flag as the row says) and of its setter (create flag
+// set). Settings that are read or written together share one, through the forms below that take
+// it; it must name the row's key.
+CKRegKey ReadingKey(const Setting& setting);
+CKRegKey WritingKey(const Setting& setting);
+int ReadValue(CKRegKey& key, const Setting& setting, int& out);
+int ReadValue(CKRegKey& key, const Setting& setting, double& out);
+int WriteValue(CKRegKey& key, const Setting& setting, int value);
+int WriteValue(CKRegKey& key, const Setting& setting, double value);
+int GetSetting(CKRegKey& key, const Setting& setting, int& out);
+int GetSetting(CKRegKey& key, const Setting& setting, double& out);
 
 // Whether the row's (absolute) key opens for reading.
 int KeyPresent(const Setting& setting);
@@ -93,6 +106,27 @@ int Set(const T& value) {
   } else {
     return WriteValue(Row(kId), value);
   }
+}
+
+// The same on a key object shared by several rows of one key.
+template <SettingId kId, typename T>
+int GetFrom(CKRegKey& key, T& out) {
+  static_assert(FormHolds<T>(Row(kId).form), "the row's form does not hold this type");
+  return GetSetting(key, Row(kId), out);
+}
+
+template <SettingId kId, typename T>
+int SetOn(CKRegKey& key, T value) {
+  static_assert(FormHolds<T>(Row(kId).form), "the row's form does not hold this type");
+  return WriteValue(key, Row(kId), value);
+}
+
+// Whether two rows name the same key of the same root.
+constexpr bool SameKey(SettingId a, SettingId b) {
+  const wchar_t* x = Row(a).key;
+  const wchar_t* y = Row(b).key;
+  while (*x != 0 && *x == *y) ++x, ++y;
+  return *x == *y && Row(a).root == Row(b).root && Row(a).absolute == Row(b).absolute;
 }
 
 }  // namespace orvanta::settings

@@ -4,7 +4,12 @@
 
 using orvanta::settings::DetectorGroup;
 using orvanta::settings::Get;
+using orvanta::settings::GetFrom;
+using orvanta::settings::ReadingKey;
+using orvanta::settings::Row;
 using orvanta::settings::Set;
+using orvanta::settings::SetOn;
+using orvanta::settings::WritingKey;
 using enum orvanta::settings::SettingId;
 
 int GetOrvantaMSPeakDetectionType(ePeakDetectionAlgorithm& type) {
@@ -58,21 +63,28 @@ int SetOrvantaMassResolutionUnit(ToleranceUnit unit) { return Set<kToleranceUnit
 int GetOrvantaUseUserMassResolution(int& use) { return Get<kUseUserDefinedTolerance>(use); }
 int SetOrvantaUseUserMassResolution(int use) { return Set<kUseUserDefinedTolerance>(use); }
 
+// The four mass-defect values share one key, read and written through one key object.
+static_assert(orvanta::settings::SameKey(kMassDefect1, kMassDefectMass1) &&
+              orvanta::settings::SameKey(kMassDefect1, kMassDefect2) &&
+              orvanta::settings::SameKey(kMassDefect1, kMassDefectMass2));
+
 int GetOrvantaMassDefect(int& defect1, double& mass1, int& defect2, double& mass2) {
+  CKRegKey key = ReadingKey(Row(kMassDefect1));
   // Every read is made, whatever the others gave.
-  int read_defect1 = Get<kMassDefect1>(defect1);
-  int read_mass1 = Get<kMassDefectMass1>(mass1);
-  int read_defect2 = Get<kMassDefect2>(defect2);
-  int read_mass2 = Get<kMassDefectMass2>(mass2);
+  int read_defect1 = GetFrom<kMassDefect1>(key, defect1);
+  int read_mass1 = GetFrom<kMassDefectMass1>(key, mass1);
+  int read_defect2 = GetFrom<kMassDefect2>(key, defect2);
+  int read_mass2 = GetFrom<kMassDefectMass2>(key, mass2);
   return read_defect1 && read_mass1 && read_defect2 && read_mass2 ? 1 : 0;
 }
 
 int SetOrvantaMassDefect(int defect1, double mass1, int defect2, double mass2) {
+  CKRegKey key = WritingKey(Row(kMassDefect1));
   // Every write is made, whatever the others gave; those made before a failure stay made.
-  int wrote_defect1 = Set<kMassDefect1>(defect1);
-  int wrote_mass1 = Set<kMassDefectMass1>(mass1);
-  int wrote_defect2 = Set<kMassDefect2>(defect2);
-  int wrote_mass2 = Set<kMassDefectMass2>(mass2);
+  int wrote_defect1 = SetOn<kMassDefect1>(key, defect1);
+  int wrote_mass1 = SetOn<kMassDefectMass1>(key, mass1);
+  int wrote_defect2 = SetOn<kMassDefect2>(key, defect2);
+  int wrote_mass2 = SetOn<kMassDefectMass2>(key, mass2);
   return wrote_defect1 && wrote_mass1 && wrote_defect2 && wrote_mass2 ? 1 : 0;
 }
 
