@@ -69,6 +69,7 @@ TEST_F(DeduzuTest, MachineWriteBackFailsForACallerThatMayNotWriteTheMachineRoot)
   ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
   // The machine hive exists, so the child opens it read-only.
   Store(kMachineGlobal, L"Orvanta Path", L"C:\\Orvanta");
+  Store({HKEY_LOCAL_MACHINE, L"Tabulex"}, L"Executable", L"Report.exe");
   int result = RunInChild([] {
     if (!DropRoot()) return 10;
     for (int call = 0; call < 2; ++call) {
@@ -84,6 +85,14 @@ TEST_F(DeduzuTest, MachineWriteBackFailsForACallerThatMayNotWriteTheMachineRoot)
     // Reading what is there still works.
     CString path;
     if (GetOrvantaPath(path) != 1 || path != L"C:\\Orvanta") return 17;
+    // The Tabulex getters open an existing key without asking to create it...
+    if (GetTabulexProgramPathName(path) != 1 ||
+        path != L"C:\\Orvanta\\System\\Programs\\Report.exe")
+      return 18;
+    if (GetTabulexTemplateExtension(path) != 0) return 19;
+    // ... and the other user's hive is out of reach: a user write-back fails too.
+    CString font;
+    if (GetOrvantaFixedPitchFontName(font) != 0 || font != L"Courier New") return 20;
     return 0;
   });
   EXPECT_EQ(result, 0);

@@ -173,6 +173,18 @@ TEST_F(TypedSettingsTest, IntegerSetterThatCannotCreateItsKeyFailsAndStoresNothi
   }
 }
 
+TEST_F(TypedSettingsTest, SettingsFollowTheTopRegistryKey) {
+  SetTopRegistryKey(L"Software\\Other\\");
+  for (const IntSetting& row : kIntSettings) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.set(4), 1);
+    EXPECT_EQ(
+        StoredText(row.place.root, std::wstring(L"Software\\Other\\") + row.place.key, row.value),
+        L"4");
+    ExpectNothingStored(row.place, row.value);
+  }
+}
+
 // --- doubles ---
 
 struct DoubleSetting {
