@@ -1,38 +1,16 @@
 // The tool run as a process against a store that the test fills.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/registry.h"
 #include "tests/support/store_helpers.h"
-#include "tests/support/temp_store.h"
+#include "tests/tools/orvreg_run.h"
 
 namespace orvanta::testing {
 namespace {
 
-struct ToolRun {
-  int exit_code;
-  std::string out;
-};
-
-class OrvregQueryTest : public TempStoreTest {
- protected:
-  ToolRun Orvreg(const std::string& args) {
-    std::string command =
-        std::string(ORVREG_PATH) + " --store '" + store_folder() + "' " + args + " 2>&1";
-    ToolRun run{-1, {}};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-  }
-};
+using OrvregQueryTest = OrvregTest;
 
 TEST_F(OrvregQueryTest, ShowsValuesByTypeAndSubKeys) {
   HKEY key = nullptr;
@@ -83,7 +61,8 @@ TEST_F(OrvregQueryTest, FailuresHaveTheirExitCodes) {
   for (const Case& c : cases) {
     ToolRun run = Orvreg(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.args;
-    EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << ": " << run.out;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << ": " << run.err;
   }
 }
 

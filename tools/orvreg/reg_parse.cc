@@ -301,13 +301,13 @@ class Parser {
       }
       if (!want_byte)
         return Fail("expected a comma between hex bytes, not \"" + Excerpt(text) + "\"");
-      std::size_t digits = 0;
-      while (digits < text.size() && IsHexDigit(text[digits])) ++digits;
+      // A byte is what stands before the next separator.
+      std::wstring_view token = text.substr(0, text.find_first_of(L", \t\\;"));
       std::uint32_t value = 0;
-      if (digits == 0 || digits > 2 || !ParseHex32(text.substr(0, digits), &value)) {
-        return Fail("bad hex byte \"" + Excerpt(text.substr(0, text.find_first_of(L", \t\\"))) +
-                    "\": a byte is one or two hex digits");
+      if (token.size() > 2 || !ParseHex32(token, &value)) {
+        return Fail("bad hex byte \"" + Excerpt(token) + "\": a byte is one or two hex digits");
       }
+      std::size_t digits = token.size();
       out->push_back(static_cast<BYTE>(value));
       text.remove_prefix(digits);
       SkipBlanks(&text);
