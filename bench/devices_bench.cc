@@ -2,9 +2,9 @@
 // times measured in one run.
 //
 //   scale    GetAvailableDevicesInfo, time per device: 2,000 installed devices against 20
-//   record   one device read as the scan reads it (a key object for its key and its 17 values),
-//            against 17 mdb_get calls of records of the same sizes in a read transaction that is
-//            already open, on a separate LMDB environment
+//   record   one device read as the scan reads it (a key object for its key and its 17 values;
+//            the 20 devices in turn), against 17 mdb_get calls of records of the same sizes in a
+//            read transaction that is already open, on a separate LMDB environment
 //
 // The device database grows in phases, 20, then 200, then 2,000 devices, and each phase runs its
 // benchmarks on the database of its size, as an installation of that size would have it. Every
@@ -27,7 +27,7 @@ namespace {
 constexpr const wchar_t* kSystemVersion = L"2.0a";
 constexpr int kSizes[] = {20, 200, 2000};
 constexpr int kRepetitions = 5;
-constexpr int kProbe = 7;  // the device that the record figure reads
+constexpr int kProbe = 7;  // the device whose values the raw baseline holds
 
 CString DeviceName(int i) {
   CString name;
@@ -78,19 +78,28 @@ void BM_Scan(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * g_installed);
 }
 
+// The devices in turn, as the scan meets them: each read finds its key and values afresh rather
+// than in the store's cache of the last lookups.
 void BM_ScanRecord(benchmark::State& state) {
-  const CString name = DeviceName(kProbe);
-  const eDeviceTypes type = Record(kProbe).device_type;
+  std::vector<CString> names;
+  std::vector<eDeviceTypes> types;
+  for (int i = 0; i < g_installed; ++i) {
+    names.push_back(DeviceName(i));
+    types.push_back(Record(i).device_type);
+  }
   const CString version = orvanta::devices::DataSystemVersion();
+  CKRegKey devices_key(HKEY_LOCAL_MACHINE, L"Devices", 0, 0);
+  std::size_t i = 0;
   for (auto _ : state) {
     device_info record;
-    if (!orvanta::devices::ReadScannedRecord(name, version, orvanta::devices::Keep::kMatching,
-                                             record) ||
-        record.device_type != type) {
+    if (!orvanta::devices::ReadScannedRecord(devices_key, names[i], version,
+                                             orvanta::devices::Keep::kMatching, record) ||
+        record.device_type != types[i]) {
       state.SkipWithError("the record was not read");
       break;
     }
     benchmark::DoNotOptimize(record.ui.GetString());
+    if (++i == names.size()) i = 0;
   }
 }
 

@@ -30,10 +30,11 @@ bool IsConfigured(const CString& name) {
 
 Keep KeepFor(int all_versions) { return all_versions != 0 ? Keep::kAll : Keep::kMatching; }
 
-bool ReadScannedRecord(const CString& name, const CString& version, Keep keep,
-                       device_info& record) {
-  CKRegKey key(HKEY_LOCAL_MACHINE, DeviceKeyPath(name), 0, 0);
-  // Held open for all of its values, so that the key's path is looked up once, not once a value.
+bool ReadScannedRecord(CKRegKey& devices_key, const CString& name, const CString& version,
+                       Keep keep, device_info& record) {
+  // Below the "Devices" key object rather than from the root: the same key, and its path is then
+  // looked up once per scan instead of once per device. Held open for all of its values.
+  CKRegKey key(devices_key, name, 0, 0);
   if (!key.IsValid() || !key.Open(KEY_READ)) return false;
   bool has_orva_version = ReadOrvaVersion(key, version, record);
   if (!Kept(keep, has_orva_version, record.orva_version, version)) return false;
@@ -48,10 +49,12 @@ int ScanDevices(const wchar_t* names_key, Keep keep, CArray<device_info, device_
   CStringArray names;
   if (KEnumKeys(names_key, names) == 0) return 0;
   CString version = DataSystemVersion();
+  CKRegKey devices_key(HKEY_LOCAL_MACHINE, kDevicesKey, 0, 0);
+  if (!devices_key.IsValid()) return 0;  // no name has a device key
   int count = 0;
   for (INT_PTR i = 0; i < names.GetSize(); ++i) {
     device_info record;
-    if (!ReadScannedRecord(names[i], version, keep, record)) continue;
+    if (!ReadScannedRecord(devices_key, names[i], version, keep, record)) continue;
     devices.Add(record);
     ++count;
     if (configured != nullptr) configured->Add(IsConfigured(names[i]) ? 1 : 0);

@@ -4,6 +4,7 @@
 #define ORVANTA_DEVICES_DEVICE_SCAN_H_
 
 #include "orvanta/devices.h"
+#include "orvanta/regkey.h"
 
 namespace orvanta::devices {
 
@@ -23,9 +24,10 @@ Keep KeepFor(int all_versions);
 int ScanDevices(const wchar_t* names_key, Keep keep, CArray<device_info, device_info&>& devices,
                 CWordArray* configured);
 
-// Reads the record of `name` as the scan does, into a fresh `record`: false when it has no device
-// key or `keep` rejects it.
-bool ReadScannedRecord(const CString& name, const CString& version, Keep keep, device_info& record);
+// Reads the record of `name` as the scan does, into a fresh `record`: false when it has no key
+// below `devices_key` (a key object for "Devices") or `keep` rejects it.
+bool ReadScannedRecord(CKRegKey& devices_key, const CString& name, const CString& version,
+                       Keep keep, device_info& record);
 
 }  // namespace orvanta::devices
 
