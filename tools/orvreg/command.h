@@ -54,6 +54,8 @@ int RunSet(const Args& args);
 int RunDelete(const Args& args);
 int RunExport(const Args& args);
 int RunImport(const Args& args);
+int RunSettings(const Args& args);
+int RunDevices(const Args& args);
 
 }  // namespace orvreg
 

@@ -66,6 +66,28 @@ const Command kCommands[] = {
      1,
      1,
      RunImport},
+    {"settings",
+     "settings [--json]",
+     "Shows every named setting of the data system with the value its getter hands out now,\n"
+     "whether that value is stored or the default (\"none\" where the getter has no value), and\n"
+     "where it lives (root, key, value name). Changes nothing: no default is written back.",
+     {"--json"},
+     {},
+     0,
+     0,
+     RunSettings},
+    {"devices",
+     "devices [--configured|--available|--out-of-date] [--all-versions] [--json]",
+     "Lists the devices as the library's list functions give them: the current configuration,\n"
+     "every installed device (the default), or the records written for another version of the\n"
+     "data system, with whether each is configured. Without --all-versions the first two keep\n"
+     "only the records of this version. The lists need write access to the machine root; for a\n"
+     "process without it they are empty.",
+     {"--configured", "--available", "--out-of-date", "--all-versions", "--json"},
+     {},
+     0,
+     0,
+     RunDevices},
 };
 
 void PrintUsage(std::FILE* out) {

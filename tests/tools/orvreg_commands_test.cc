@@ -1,0 +1,199 @@
+// set, delete, export and import run as a process: what they change, their refusals and exit
+// codes, and that a refused command changes nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/tools/orvreg_run.h"
+
+namespace orvanta::testing {
+namespace {
+
+using OrvregCommandsTest = OrvregTest;
+
+const std::string kHeader = "Windows Registry Editor Version 5.00\n";
+
+TEST_F(OrvregCommandsTest, SetStoresEachTypeAsQueryShowsIt) {
+  struct Case {
+    const char* args;
+    const char* shown;
+  } const cases[] = {
+      {"v --type REG_SZ 'a \"b\" \\ \xC3\xA9'", "    v    REG_SZ    a \"b\" \\ \xC3\xA9\n"},
+      {"'' --type REG_SZ unnamed", "    (Default)    REG_SZ    unnamed\n"},
+      {"v --type REG_EXPAND_SZ '%HOME%'", "    v    REG_EXPAND_SZ    %HOME%\n"},
+      {"v --type REG_DWORD 42", "    v    REG_DWORD    0x2A\n"},
+      {"v --type REG_DWORD 0xFFFFFFFF", "    v    REG_DWORD    0xFFFFFFFF\n"},
+      {"v --type REG_BINARY 00,ab 'CD 01'", "    v    REG_BINARY    00ABCD01\n"},
+      {"v --type REG_BINARY", "    v    REG_BINARY    \n"},
+      {"v --type REG_MULTI_SZ one 'two words'",
+       "    v    REG_MULTI_SZ    one\n                         two words\n"},
+      {"v --type REG_SZ -- -dash", "    v    REG_SZ    -dash\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun set = Orvreg(std::string("set 'HKCU\\A\\B' ") + c.args);
+    EXPECT_EQ(set.exit_code, 0) << c.args << ": " << set.err;
+    EXPECT_EQ(set.err, "");
+    ToolRun query = Orvreg("query 'HKCU\\A\\B'");
+    EXPECT_EQ(query.out, std::string("HKEY_CURRENT_USER\\A\\B\n") + c.shown) << c.args;
+    ASSERT_EQ(Orvreg("delete 'HKCU\\A' --recursive").exit_code, 0);
+  }
+}
+
+TEST_F(OrvregCommandsTest, DeleteRemovesValuesKeysAndTrees) {
+  ASSERT_EQ(Orvreg("set 'HKLM\\T\\Sub\\Deep' v --type REG_SZ x").exit_code, 0);
+  ASSERT_EQ(Orvreg("set 'HKLM\\T' v --type REG_SZ x").exit_code, 0);
+  ASSERT_EQ(Orvreg("set 'HKLM\\T' '' --type REG_SZ x").exit_code, 0);
+  ASSERT_EQ(Orvreg("set 'HKLM\\Empty' v --type REG_SZ x").exit_code, 0);
+
+  EXPECT_EQ(Orvreg("delete 'HKLM\\T' V").exit_code, 0);  // names in any case
+  EXPECT_EQ(Orvreg("delete 'HKLM\\T' ''").exit_code, 0);
+  EXPECT_EQ(Orvreg("query 'HKLM\\T'").out, "HKEY_LOCAL_MACHINE\\T\nHKEY_LOCAL_MACHINE\\T\\Sub\n");
+  EXPECT_EQ(Orvreg("delete 'HKLM\\Empty'").exit_code, 0);
+  EXPECT_EQ(Orvreg("delete 'HKLM\\T' --recursive").exit_code, 0);
+  EXPECT_EQ(Orvreg("query HKLM").out, "HKEY_LOCAL_MACHINE\n");
+}
+
+TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
+  ASSERT_EQ(Orvreg("set 'HKLM\\T\\Sub' v --type REG_SZ x").exit_code, 0);
+  ASSERT_EQ(Orvreg("export HKLM '" + FilePath("kept.reg") + "'").exit_code, 0);
+  std::string kept = ReadFile(FilePath("kept.reg"));
+  std::string nine_hundred = kHeader + "[HKLM\\New]\n";
+  for (int line = 3; line < 900; ++line)
+    nine_hundred += "\"v" + std::to_string(line) + "\"=\"x\"\n";
+  nine_hundred += "\"bad\"=hex:0q\n";
+  ASSERT_TRUE(WriteFile(FilePath("900.reg"), nine_hundred));
+  ASSERT_TRUE(WriteFile(FilePath("header.reg"), "Windows Registry Editor\n[HKLM\\New]\n"));
+  ASSERT_TRUE(WriteFile(FilePath("open.reg"), kHeader + "[HKCU\\New]\n\"s\"=\"open\n"));
+  ASSERT_TRUE(WriteFile(FilePath("dword.reg"), kHeader + "[HKCU\\New]\n\"d\"=dword:000000001\n"));
+  std::string long_name(16384, 'n');
+  struct Case {
+    std::string args;
+    int exit_code;
+    const char* says;
+  } const cases[] = {
+      {"set 'HKLM\\New' v --type REG_DWORD 4294967296", 1, "no number"},
+      {"set 'HKLM\\New' v --type REG_DWORD -- -1", 1, "no number"},
+      {"set 'HKLM\\New' v --type REG_DWORD 12abc", 1, "no number"},
+      {"set 'HKLM\\New' v --type REG_BINARY 0", 1, "pairs of hex digits"},
+      {"set 'HKLM\\New' v --type REG_BINARY zz", 1, "pairs of hex digits"},
+      {"set 'HKLM\\New' v --type REG_MULTI_SZ a ''", 1, "empty text"},
+      {"set 'HKLM\\New' " + long_name + " --type REG_SZ x", 1, "longer than 16,383"},
+      {"set 'HKLM\\New\\\\x' v --type REG_SZ x", 1, "empty"},
+      {"set 'HKLM\\New' v --type REG_SZ a b", 2, "one text"},
+      {"set 'HKLM\\New' v --type REG_QWORD 1", 2, "--type must be"},
+      {"set 'HKLM\\New' v x", 2, "--type is required"},
+      {"set 'HKLM\\New' v --type", 2, "needs a value"},
+      {"set 'HKLM\\New'", 2, "too few"},
+      {"set 'HKEY_USERS\\x' v --type REG_SZ x", 2, "must begin with"},
+      {"delete 'HKLM\\T'", 1, "has sub-keys"},
+      {"delete 'HKLM\\Missing'", 1, "no such key"},
+      {"delete 'HKLM\\Missing' --recursive", 1, "no such key"},
+      {"delete 'HKLM\\T\\Sub' missing", 1, "no value named"},
+      {"delete HKLM --recursive", 1, "root cannot be deleted"},
+      {"delete 'HKLM\\T' v --recursive", 2, "exclude each other"},
+      {"delete", 2, "too few"},
+      {"export 'HKLM\\Missing' '" + FilePath("kept.reg") + "'", 1, "no such key"},
+      {"export HKLM '" + FilePath("no/such/folder/x.reg") + "'", 1, "No such file"},
+      {"export HKLM", 2, "too few"},
+      {"import '" + FilePath("missing.reg") + "'", 1, "No such file"},
+      {"import '" + FilePath("900.reg") + "'", 1, "line 900: bad hex byte \"0q\""},
+      {"import '" + FilePath("header.reg") + "'", 1, "line 1: the file must begin with"},
+      {"import '" + FilePath("open.reg") + "'", 1, "line 3: unterminated string"},
+      {"import '" + FilePath("dword.reg") + "'", 1, "line 3: a dword has at most 8 hex digits"},
+      {"import a b", 2, "too many"},
+      {"query 'HKLM\\T' missing", 1, "no value named"},
+      {"query 'HKLM\\T' v --recursive", 2, "exclude each other"},
+      {"devices --configured --available", 2, "choose one"},
+      {"devices --out-of-date --all-versions", 2, "goes with"},
+      {"settings extra", 2, "too many"},
+      {"--store", 2, "needs a folder"},
+  };
+  std::string before = Snapshot();
+  for (const Case& c : cases) {
+    ToolRun run = Orvreg(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.args;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << ": " << run.err;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_EQ(Snapshot(), before) << c.args;
+  }
+  EXPECT_EQ(ReadFile(FilePath("kept.reg")), kept) << "a failed export leaves its file alone";
+}
+
+TEST_F(OrvregCommandsTest, EveryCommandHasHelp) {
+  for (const char* command :
+       {"query", "set", "delete", "export", "import", "settings", "devices"}) {
+    ToolRun run = Orvreg(std::string(command) + " --help");
+    EXPECT_EQ(run.exit_code, 0) << command;
+    EXPECT_EQ(run.out.rfind(std::string("usage: orvreg ") + command, 0), 0u) << run.out;
+    EXPECT_GT(run.out.size(), 80u) << command << " says more than its usage line";
+  }
+  ToolRun all = Orvreg("--help");
+  EXPECT_EQ(all.exit_code, 0);
+  EXPECT_NE(all.out.find("orvreg devices"), std::string::npos);
+  EXPECT_EQ(Orvreg("").exit_code, 2);
+}
+
+TEST_F(OrvregCommandsTest, QueryJsonShowsDataByType) {
+  ASSERT_EQ(Orvreg("set 'HKCU\\J' d --type REG_DWORD 7").exit_code, 0);
+  ASSERT_EQ(Orvreg("set 'HKCU\\J' l --type REG_MULTI_SZ a 'b\"'").exit_code, 0);
+  ASSERT_EQ(Orvreg("set 'HKCU\\J' s --type REG_SZ 'C:\\x'").exit_code, 0);
+  ASSERT_EQ(Orvreg("set 'HKCU\\J\\Sub' b --type REG_BINARY 00ff").exit_code, 0);
+  EXPECT_EQ(Orvreg("query 'HKCU\\J' --json").out,
+            "{\"keys\": [{\"key\": \"HKEY_CURRENT_USER\\\\J\", \"values\": ["
+            "{\"name\": \"d\", \"type\": \"REG_DWORD\", \"data\": 7}, "
+            "{\"name\": \"l\", \"type\": \"REG_MULTI_SZ\", \"data\": [\"a\", \"b\\\"\"]}, "
+            "{\"name\": \"s\", \"type\": \"REG_SZ\", \"data\": \"C:\\\\x\"}], "
+            "\"subkeys\": [\"Sub\"]}]}\n");
+  EXPECT_NE(
+      Orvreg("query 'HKCU\\J' --json --recursive")
+          .out.find("{\"key\": \"HKEY_CURRENT_USER\\\\J\\\\Sub\", \"values\": [{\"name\": \"b\", "
+                    "\"type\": \"REG_BINARY\", \"data\": \"00FF\"}], \"subkeys\": []}"),
+      std::string::npos);
+}
+
+// A file for both hives, where this process may write the machine hive but not the user hive.
+// The machine's part comes first; it is not applied alone, because both hives are checked before
+// either is changed.
+TEST_F(OrvregCommandsTest, ImportTouchingAReadOnlyHiveChangesNeither) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
+  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(machine_folder().c_str(), 0755), 0);
+  ASSERT_EQ(chown(machine_folder().c_str(), 65534, 65534), 0);
+  // The user hive belongs to root: out of the unprivileged user's reach.
+  ASSERT_EQ(Orvreg("set 'HKCU\\Mine' v --type REG_SZ roots").exit_code, 0);
+  std::string both = kHeader + "[HKLM\\Software]\n\"v\"=\"1\"\n[HKCU\\Mine]\n\"v\"=\"2\"\n";
+  std::string machine_only = kHeader + "[HKLM\\Software]\n\"v\"=\"1\"\n";
+  ASSERT_TRUE(WriteFile(FilePath("both.reg"), both));
+  ASSERT_TRUE(WriteFile(FilePath("machine.reg"), machine_only));
+  ASSERT_EQ(chmod(FilePath("both.reg").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(FilePath("machine.reg").c_str(), 0644), 0);
+  std::string store = store_folder(), both_file = FilePath("both.reg");
+  std::string machine_file = FilePath("machine.reg");
+
+  int refused = RunInChild([&] {
+    if (!DropRoot()) return 10;
+    ToolRun run = RunOrvreg(store, "import '" + both_file + "'");
+    if (run.err.find("HKEY_CURRENT_USER cannot be changed") == std::string::npos) return 11;
+    if (run.err.find("nothing was changed") == std::string::npos) return 12;
+    return run.exit_code;
+  });
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(Orvreg("query 'HKLM\\Software'").exit_code, 1) << "the machine's part was not applied";
+  EXPECT_EQ(Orvreg("query 'HKCU\\Mine'").out,
+            "HKEY_CURRENT_USER\\Mine\n    v    REG_SZ    roots\n");
+
+  // The same user may import into the machine hive alone: the refusal was the user hive's.
+  int accepted = RunInChild([&] {
+    if (!DropRoot()) return 10;
+    return RunOrvreg(store, "import '" + machine_file + "'").exit_code;
+  });
+  EXPECT_EQ(accepted, 0);
+  EXPECT_EQ(Orvreg("query 'HKLM\\Software'").out,
+            "HKEY_LOCAL_MACHINE\\Software\n    v    REG_SZ    1\n");
+}
+
+}  // namespace
+}  // namespace orvanta::testing
