@@ -6,12 +6,22 @@
 //            the 20 devices in turn), against 17 mdb_get calls of records of the same sizes in a
 //            read transaction that is already open, on a separate LMDB environment
 //
-// The device database grows in phases, 20, then 200, then 2,000 devices, and each phase runs its
-// benchmarks on the database of its size, as an installation of that size would have it. Every
-// device is written by AddOrReplaceDeviceInfo, each value its own durable commit.
+// Each size has a store of its own, a folder in the temporary one, written once through
+// AddOrReplaceDeviceInfo (each value its own durable commit), as an installation of that size
+// would have it. A process opens one store only, so every measurement runs in a child process
+// on its store, and the sizes take turns round after round, so that a slow spell of this shared
+// machine falls on all of them; the figures are medians over the rounds.
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,7 +36,7 @@ namespace {
 
 constexpr const wchar_t* kSystemVersion = L"2.0a";
 constexpr int kSizes[] = {20, 200, 2000};
-constexpr int kRepetitions = 5;
+constexpr int kRounds = 7;
 constexpr int kProbe = 7;  // the device whose values the raw baseline holds
 
 CString DeviceName(int i) {
@@ -51,18 +61,22 @@ device_info Record(int i) {
   return record;
 }
 
+// --- in a child, on the store of one size ---
+
 int g_installed = 0;
 
-bool GrowTo(int count) {
+bool WriteDevices(int count) {
   auto started = std::chrono::steady_clock::now();
-  int from = g_installed;
-  for (; g_installed < count; ++g_installed) {
-    device_info record = Record(g_installed);
+  CKRegKey global(HKEY_LOCAL_MACHINE, L"Global", 1, 0);
+  if (!global.WriteStr(L"Version", kSystemVersion)) return false;
+  for (int i = 0; i < count; ++i) {
+    device_info record = Record(i);
     if (!AddOrReplaceDeviceInfo(record)) return false;
   }
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  std::printf("fixture: devices %d to %d written in %.1f s (%.2f ms a device)\n", from, count - 1,
-              took.count(), 1e3 * took.count() / (count - from));
+  std::printf("fixture: %d devices written in %.1f s (%.2f ms a device)\n", count, took.count(),
+              1e3 * took.count() / count);
+  std::fflush(stdout);
   return true;
 }
 
@@ -123,21 +137,71 @@ bool FillRaw(orvanta::bench::RawLmdb& raw) {
   return true;
 }
 
-void Register(int size) {
-  std::string scan = "BM_Scan/" + std::to_string(size);
-  benchmark::RegisterBenchmark(scan.c_str(), BM_Scan)
-      ->MinTime(0.3)
-      ->Repetitions(kRepetitions)
-      ->Unit(benchmark::kMicrosecond);
-  if (size != kSizes[0]) return;
-  benchmark::RegisterBenchmark("BM_ScanRecord", BM_ScanRecord)
-      ->MinTime(0.2)
-      ->Repetitions(kRepetitions)
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_RawGets", BM_RawGets)
-      ->MinTime(0.2)
-      ->Repetitions(kRepetitions)
-      ->Unit(benchmark::kMicrosecond);
+// Sends each repetition's time per iteration to the parent, one "name<TAB>seconds" line each.
+class PipeReporter : public benchmark::BenchmarkReporter {
+ public:
+  explicit PipeReporter(FILE* out) : out_(out) {}
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      if (run.error_occurred) {
+        std::fprintf(stderr, "devices_bench: %s: %s\n", run.run_name.function_name.c_str(),
+                     run.error_message.c_str());
+        continue;
+      }
+      std::fprintf(out_, "%s\t%.9g\n", run.run_name.function_name.c_str(),
+                   run.real_accumulated_time / static_cast<double>(run.iterations));
+    }
+  }
+
+ private:
+  FILE* out_;
+};
+
+void Register(const char* name, void (*function)(benchmark::State&), double min_time,
+              int repetitions) {
+  benchmark::RegisterBenchmark(name, function)->MinTime(min_time)->Repetitions(repetitions);
+}
+
+// --- in the parent ---
+
+using Times = std::map<std::string, std::vector<double>>;
+
+// Runs `body` in a child over the store in `folder` and adds what it reports to `times`.
+bool InChild(const std::filesystem::path& folder, int installed, Times& times,
+             const std::function<bool(FILE*)>& body) {
+  int report[2];
+  if (pipe(report) != 0) return false;
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    close(report[0]);
+    setenv("ORVANTA_REGISTRY", folder.c_str(), 1);
+    g_installed = installed;
+    FILE* out = fdopen(report[1], "w");
+    bool ok = out != nullptr && body(out);
+    if (out != nullptr) std::fclose(out);
+    std::fflush(stdout);
+    _exit(ok ? 0 : 1);
+  }
+  close(report[1]);
+  FILE* in = fdopen(report[0], "r");
+  char name[128];
+  double seconds = 0;
+  while (in != nullptr && std::fscanf(in, "%127s %lf", name, &seconds) == 2) {
+    times[name].push_back(seconds);
+  }
+  if (in != nullptr) std::fclose(in);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunBenchmarksTo(FILE* out) {
+  PipeReporter reporter(out);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  return true;
 }
 
 }  // namespace
@@ -148,15 +212,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "devices_bench: cannot make a temporary store\n");
     return 1;
   }
-  CKRegKey global(HKEY_LOCAL_MACHINE, L"Global", 1, 0);
-  if (!global.WriteStr(L"Version", kSystemVersion)) return 1;
-  static orvanta::bench::RawLmdb raw(store.root() / "raw");
-  g_raw = &raw;
-  if (!raw.ok() || !FillRaw(raw)) {
-    std::fprintf(stderr, "devices_bench: cannot fill the raw baseline\n");
-    return 1;
-  }
-
   // Defaults first, so that flags on the command line win.
   std::vector<char*> args;
   args.push_back(argv[0]);
@@ -167,30 +222,65 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
 
-  orvanta::bench::CollectingReporter reporter;
+  auto folder = [&](int size) { return store.root() / ("devices-" + std::to_string(size)); };
+  Times times;
   for (int size : kSizes) {
-    if (!GrowTo(size)) {
-      std::fprintf(stderr, "devices_bench: cannot write device %d\n", g_installed);
+    if (!InChild(folder(size), 0, times, [size](FILE*) { return WriteDevices(size); })) {
+      std::fprintf(stderr, "devices_bench: cannot write %d devices\n", size);
       return 1;
     }
-    benchmark::ClearRegisteredBenchmarks();
-    Register(size);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+  }
+  std::printf("running %d rounds of the three sizes, then the record figure\n", kRounds);
+  for (int round = 0; round < kRounds; ++round) {
+    for (int size : kSizes) {
+      bool ok = InChild(folder(size), size, times, [size](FILE* out) {
+        std::string name = "BM_Scan/" + std::to_string(size);
+        Register(name.c_str(), BM_Scan, 0.3, 1);
+        return RunBenchmarksTo(out);
+      });
+      if (!ok) {
+        std::fprintf(stderr, "devices_bench: the scan of %d devices failed\n", size);
+        return 1;
+      }
+    }
+  }
+  const std::filesystem::path raw_folder = store.root() / "raw";
+  bool ok = InChild(folder(kSizes[0]), kSizes[0], times, [&raw_folder](FILE* out) {
+    orvanta::bench::RawLmdb raw(raw_folder);
+    if (!raw.ok() || !FillRaw(raw)) return false;
+    g_raw = &raw;
+    Register("BM_ScanRecord", BM_ScanRecord, 0.2, kRounds);
+    Register("BM_RawGets", BM_RawGets, 0.2, kRounds);
+    return RunBenchmarksTo(out);
+  });
+  if (!ok) {
+    std::fprintf(stderr, "devices_bench: the record figure failed\n");
+    return 1;
   }
   benchmark::Shutdown();
 
+  auto median = [&](const std::string& name) { return orvanta::bench::Median(times[name]); };
   std::printf("\n");
-  double small = reporter.Median("BM_Scan/20") / kSizes[0];
-  double medium = reporter.Median("BM_Scan/200") / kSizes[1];
-  double large = reporter.Median("BM_Scan/2000") / kSizes[2];
-  std::printf(
-      "  (info: GetAvailableDevicesInfo per device: %.3g us at 20, %.3g us at 200, "
-      "%.3g us at 2,000)\n",
-      small * 1e6, medium * 1e6, large * 1e6);
-  orvanta::bench::PrintRatio("scale", large, small, 1.3,
+  double per_device[3];
+  for (int i = 0; i < 3; ++i) {
+    per_device[i] = median("BM_Scan/" + std::to_string(kSizes[i])) / kSizes[i];
+    std::printf("GetAvailableDevicesInfo, %5d devices: %7.3f ms a scan, %.3g us a device\n",
+                kSizes[i], per_device[i] * kSizes[i] * 1e3, per_device[i] * 1e6);
+  }
+  orvanta::bench::PrintRatio("scale", per_device[2], per_device[0], 1.3,
                              "GetAvailableDevicesInfo per device, 2,000 devices / 20");
-  orvanta::bench::PrintRatio("record", reporter.Median("BM_ScanRecord"),
-                             reporter.Median("BM_RawGets"), 40.0,
+  // Other work on the machine slows the large scan, whose records and hive pages far outgrow the
+  // caches, more than the small one; the fastest rounds show the scan's own shape.
+  auto fastest = [&](int size) {
+    const std::vector<double>& all = times["BM_Scan/" + std::to_string(size)];
+    return all.empty() ? 0.0 : *std::min_element(all.begin(), all.end()) / size;
+  };
+  if (fastest(kSizes[0]) > 0) {
+    std::printf("  (info: fastest rounds %.3g us / %.3g us a device, ratio %.2f)\n",
+                fastest(kSizes[2]) * 1e6, fastest(kSizes[0]) * 1e6,
+                fastest(kSizes[2]) / fastest(kSizes[0]));
+  }
+  orvanta::bench::PrintRatio("record", median("BM_ScanRecord"), median("BM_RawGets"), 40.0,
                              "one device read by the scan / 17 mdb_get");
   return 0;
 }
