@@ -122,6 +122,16 @@ TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
   EXPECT_EQ(ReadFile(FilePath("kept.reg")), kept) << "a failed export leaves its file alone";
 }
 
+TEST_F(OrvregCommandsTest, ExportRefusesANameTheFormatCannotCarry) {
+  ASSERT_EQ(Orvreg("set 'HKCU\\A' \"$(printf 'two\\nlines')\" --type REG_SZ x").exit_code, 0);
+  ToolRun run = Orvreg("export 'HKCU\\A' '" + FilePath("a.reg") + "'");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("HKEY_CURRENT_USER\\A: a value name holds a line break"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(access(FilePath("a.reg").c_str(), F_OK), -1) << "no file is left behind";
+}
+
 TEST_F(OrvregCommandsTest, EveryCommandHasHelp) {
   for (const char* command :
        {"query", "set", "delete", "export", "import", "settings", "devices"}) {

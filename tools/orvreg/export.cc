@@ -22,25 +22,19 @@ int RunExport(const Args& args) {
   if (!KeyArgument(kName, args.positional[0], &top)) return kUsage;
   const std::string& file = args.positional[1];
   RegWriter writer;
-  // Depth first in listing order: each key's values, then its sub-keys, sorted.
-  std::vector<KeyName> pending{top};
-  while (!pending.empty()) {
-    KeyName name = std::move(pending.back());
-    pending.pop_back();
-    KeyContents contents;
-    if (LONG status = ReadKey(name, &contents)) {
-      ReportStoreError(name, status);
-      return kFailed;
-    }
-    std::string why;
-    if (!writer.AddKey(FullName(name), contents.values, &why)) {
-      return Fail(kName, kFailed, orvanta::text::ToUtf8(FullName(name)) + ": " + why);
-    }
-    for (auto it = contents.sub_keys.rbegin(); it != contents.sub_keys.rend(); ++it) {
-      pending.push_back(SubKey(name, *it));
-    }
-  }
   std::string why;
+  bool written = WalkKeys(
+      top, true,
+      [&](const KeyName& name, const KeyContents& contents) {
+        if (writer.AddKey(FullName(name), contents.values, &why)) return true;
+        Fail(kName, kFailed, orvanta::text::ToUtf8(FullName(name)) + ": " + why);
+        return false;
+      },
+      [](const KeyName& name, LONG status) {
+        ReportStoreError(name, status);
+        return false;
+      });
+  if (!written) return kFailed;
   if (!ReplaceFile(file, writer.Finish(), &why)) return Fail(kName, kFailed, file + ": " + why);
   return kOk;
 }

@@ -66,6 +66,30 @@ LONG ReadValue(const KeyName& name, const std::wstring& value_name, RegValue* ou
   return status;
 }
 
+bool WalkKeys(const KeyName& top, bool recursive,
+              const std::function<bool(const KeyName&, const KeyContents&)>& visit,
+              const std::function<bool(const KeyName&, LONG status)>& failed) {
+  bool ok = true;
+  // A stack, not recursion: the store allows keys 512 deep.
+  std::vector<KeyName> pending{top};
+  while (!pending.empty()) {
+    KeyName name = std::move(pending.back());
+    pending.pop_back();
+    KeyContents contents;
+    if (LONG status = ReadKey(name, &contents)) {
+      ok = false;
+      if (!failed(name, status)) return false;
+      continue;
+    }
+    if (!visit(name, contents)) return false;
+    if (!recursive) break;
+    for (auto it = contents.sub_keys.rbegin(); it != contents.sub_keys.rend(); ++it) {
+      pending.push_back(SubKey(name, *it));
+    }
+  }
+  return ok;
+}
+
 KeyName SubKey(const KeyName& parent, const std::wstring& child) {
   std::wstring path = parent.path;
   if (!path.empty() && path.back() != L'\\') path += L'\\';

@@ -3,6 +3,7 @@
 #ifndef ORVANTA_TOOLS_ORVREG_KEY_READER_H_
 #define ORVANTA_TOOLS_ORVREG_KEY_READER_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ LONG ReadKey(const KeyName& name, KeyContents* out);
 // Reads the one value `value_name` of `name`. ERROR_FILE_NOT_FOUND with `*key_found` true when
 // the key exists but the value does not.
 LONG ReadValue(const KeyName& name, const std::wstring& value_name, RegValue* out, bool* key_found);
+
+// Reads `top` and, when `recursive`, everything below it, depth first in listing order: each key
+// before its sub-keys. `visit` gets each key read; `failed` each key that could not be read, whose
+// sub-keys are then left out. Either stops the walk by returning false. The result is false when
+// the walk was stopped or a key failed.
+bool WalkKeys(const KeyName& top, bool recursive,
+              const std::function<bool(const KeyName&, const KeyContents&)>& visit,
+              const std::function<bool(const KeyName&, LONG status)>& failed);
 
 // The name of the sub-key `child` of `parent`.
 KeyName SubKey(const KeyName& parent, const std::wstring& child);

@@ -46,40 +46,32 @@ std::string JsonKey(const KeyName& name, const KeyContents& contents) {
   return out + "]}";
 }
 
-// Prints `top` and, when `recursive`, everything below it, depth first in listing order. A key
-// that cannot be read is reported and the rest still shown; false then.
+// Prints `top` and, when `recursive`, everything below it. A key that cannot be read is reported
+// and the rest still shown; false then.
 bool PrintTree(const KeyName& top, bool recursive, bool json) {
-  bool ok = true;
   bool first = true;
-  std::vector<KeyName> pending{top};
   if (json) std::printf("{\"keys\": [");
-  while (!pending.empty()) {
-    KeyName name = std::move(pending.back());
-    pending.pop_back();
-    KeyContents contents;
-    if (LONG status = ReadKey(name, &contents)) {
-      ReportStoreError(name, status);
-      ok = false;
-      continue;
-    }
-    if (json) {
-      std::printf("%s%s", first ? "" : ",\n  ", JsonKey(name, contents).c_str());
-    } else {
-      std::printf("%s%s\n", first || !recursive ? "" : "\n", Utf8(FullName(name)).c_str());
-      for (const RegValue& value : contents.values) PrintValue(value);
-      if (!recursive) {
-        for (const std::wstring& sub_key : contents.sub_keys) {
-          std::printf("%s\n", Utf8(FullName(SubKey(name, sub_key))).c_str());
+  bool ok = WalkKeys(
+      top, recursive,
+      [&](const KeyName& name, const KeyContents& contents) {
+        if (json) {
+          std::printf("%s%s", first ? "" : ",\n  ", JsonKey(name, contents).c_str());
+        } else {
+          std::printf("%s%s\n", first || !recursive ? "" : "\n", Utf8(FullName(name)).c_str());
+          for (const RegValue& value : contents.values) PrintValue(value);
+          if (!recursive) {
+            for (const std::wstring& sub_key : contents.sub_keys) {
+              std::printf("%s\n", Utf8(FullName(SubKey(name, sub_key))).c_str());
+            }
+          }
         }
-      }
-    }
-    first = false;
-    if (recursive) {
-      for (auto it = contents.sub_keys.rbegin(); it != contents.sub_keys.rend(); ++it) {
-        pending.push_back(SubKey(name, *it));
-      }
-    }
-  }
+        first = false;
+        return true;
+      },
+      [](const KeyName& name, LONG status) {
+        ReportStoreError(name, status);
+        return true;
+      });
   if (json) std::printf("]}\n");
   return ok;
 }
