@@ -132,6 +132,23 @@ TEST_F(OrvregCommandsTest, ExportRefusesANameTheFormatCannotCarry) {
   EXPECT_EQ(access(FilePath("a.reg").c_str(), F_OK), -1) << "no file is left behind";
 }
 
+// Stored text may hold control characters; shown for reading they are made visible, so that they
+// cannot act on the terminal, while the JSON output keeps them exactly.
+TEST_F(OrvregCommandsTest, QueryShowsControlCharactersVisibly) {
+  ASSERT_EQ(
+      Orvreg(
+          "set 'HKCU\\A' \"$(printf 'n\\033')\" --type REG_SZ \"$(printf 'a\\033[2J\\302\\233b')\"")
+          .exit_code,
+      0);
+  EXPECT_EQ(Orvreg("query 'HKCU\\A'").out,
+            "HKEY_CURRENT_USER\\A\n    n^[    REG_SZ    a^[[2J\\u009bb\n");
+  EXPECT_NE(Orvreg("query 'HKCU\\A' --json")
+                .out.find("{\"name\": \"n\\u001b\", \"type\": \"REG_SZ\", \"data\": "
+                          "\"a\\u001b[2J\xC2\x9B"
+                          "b\"}"),
+            std::string::npos);
+}
+
 TEST_F(OrvregCommandsTest, EveryCommandHasHelp) {
   for (const char* command :
        {"query", "set", "delete", "export", "import", "settings", "devices"}) {

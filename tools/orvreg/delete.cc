@@ -6,6 +6,7 @@
 #include "platform/text/utf8.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/key_name.h"
+#include "tools/orvreg/printable.h"
 #include "tools/orvreg/store_error.h"
 
 namespace orvreg {
@@ -26,9 +27,7 @@ int DeleteValue(const KeyName& key, const std::wstring& name) {
   LONG status = RegDeleteValueW(handle, name.c_str());
   RegCloseKey(handle);
   if (status == ERROR_FILE_NOT_FOUND) {
-    return Fail(kName, kFailed,
-                orvanta::text::ToUtf8(FullName(key)) + ": no value named \"" +
-                    orvanta::text::ToUtf8(name) + "\"");
+    return Fail(kName, kFailed, Shown(FullName(key)) + ": no value named \"" + Shown(name) + "\"");
   }
   return status == ERROR_SUCCESS ? kOk : Failed(key, status);
 }
@@ -48,7 +47,7 @@ int DeleteKey(const KeyName& key, bool recursive) {
     status = RegDeleteKeyW(key.root, key.path.c_str());
   } else if (!recursive) {
     return Fail(kName, kFailed,
-                orvanta::text::ToUtf8(FullName(key)) +
+                Shown(FullName(key)) +
                     ": the key has sub-keys; --recursive deletes it with everything below it");
   } else {
     // One transaction, so that a failure part-way leaves the whole tree in place.

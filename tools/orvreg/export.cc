@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/utf8.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/file_io.h"
 #include "tools/orvreg/key_name.h"
 #include "tools/orvreg/key_reader.h"
+#include "tools/orvreg/printable.h"
 #include "tools/orvreg/reg_file.h"
 #include "tools/orvreg/store_error.h"
 
@@ -27,7 +27,7 @@ int RunExport(const Args& args) {
       top, true,
       [&](const KeyName& name, const KeyContents& contents) {
         if (writer.AddKey(FullName(name), contents.values, &why)) return true;
-        Fail(kName, kFailed, orvanta::text::ToUtf8(FullName(name)) + ": " + why);
+        Fail(kName, kFailed, Shown(FullName(name)) + ": " + why);
         return false;
       },
       [](const KeyName& name, LONG status) {

@@ -8,18 +8,18 @@
 #include "tools/orvreg/json.h"
 #include "tools/orvreg/key_name.h"
 #include "tools/orvreg/key_reader.h"
+#include "tools/orvreg/printable.h"
 #include "tools/orvreg/store_error.h"
 #include "tools/orvreg/value_format.h"
 
 namespace orvreg {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return orvanta::text::ToUtf8(text); }
-
 void PrintValue(const RegValue& value) {
-  std::string shown = value.name.empty() ? "(Default)" : Utf8(value.name);
+  std::string shown = value.name.empty() ? "(Default)" : Shown(value.name);
   std::string type = TypeName(value.type);
   std::vector<std::string> lines = FormatData(value.type, value.data);
+  for (std::string& line : lines) line = Printable(line);
   std::printf("    %s    %s    %s\n", shown.c_str(), type.c_str(),
               lines.empty() ? "" : lines[0].c_str());
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -57,11 +57,11 @@ bool PrintTree(const KeyName& top, bool recursive, bool json) {
         if (json) {
           std::printf("%s%s", first ? "" : ",\n  ", JsonKey(name, contents).c_str());
         } else {
-          std::printf("%s%s\n", first || !recursive ? "" : "\n", Utf8(FullName(name)).c_str());
+          std::printf("%s%s\n", first || !recursive ? "" : "\n", Shown(FullName(name)).c_str());
           for (const RegValue& value : contents.values) PrintValue(value);
           if (!recursive) {
             for (const std::wstring& sub_key : contents.sub_keys) {
-              std::printf("%s\n", Utf8(FullName(SubKey(name, sub_key))).c_str());
+              std::printf("%s\n", Shown(FullName(SubKey(name, sub_key))).c_str());
             }
           }
         }
@@ -82,7 +82,7 @@ int PrintOneValue(const KeyName& key, const std::wstring& value_name, bool json)
   if (LONG status = ReadValue(key, value_name, &value, &key_found)) {
     if (status == ERROR_FILE_NOT_FOUND && key_found) {
       return Fail("query", kFailed,
-                  Utf8(FullName(key)) + ": no value named \"" + Utf8(value_name) + "\"");
+                  Shown(FullName(key)) + ": no value named \"" + Shown(value_name) + "\"");
     }
     ReportStoreError(key, status);
     return kFailed;
@@ -91,7 +91,7 @@ int PrintOneValue(const KeyName& key, const std::wstring& value_name, bool json)
     std::printf("{\"keys\": [{\"key\": %s, \"values\": [%s]}]}\n",
                 JsonString(FullName(key)).c_str(), JsonValue(value).c_str());
   } else {
-    std::printf("%s\n", Utf8(FullName(key)).c_str());
+    std::printf("%s\n", Shown(FullName(key)).c_str());
     PrintValue(value);
   }
   return kOk;

@@ -8,6 +8,7 @@
 #include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
 #include "tools/orvreg/key_name.h"
+#include "tools/orvreg/printable.h"
 #include "tools/orvreg/reg_file.h"
 #include "tools/orvreg/value_data.h"
 
@@ -46,7 +47,7 @@ bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
 // A short piece of the input for an error message, as UTF-8.
 std::string Excerpt(std::wstring_view text) {
   constexpr std::size_t kMax = 20;
-  std::string shown = orvanta::text::ToUtf8(text.substr(0, kMax));
+  std::string shown = Printable(orvanta::text::ToUtf8(text.substr(0, kMax)));
   return text.size() > kMax ? shown + "..." : shown;
 }
 

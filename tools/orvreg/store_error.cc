@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/store/hive.h"
-#include "platform/text/utf8.h"
+#include "tools/orvreg/printable.h"
 
 namespace orvreg {
 
@@ -38,7 +38,7 @@ std::string HiveProblem(HKEY root) {
 }
 
 void ReportStoreError(const KeyName& key, LONG status) {
-  std::string name = orvanta::text::ToUtf8(FullName(key));
+  std::string name = Shown(FullName(key));
   std::fprintf(stderr, "orvreg: %s: %s (error %d)\n", name.c_str(), ExplainStatus(status),
                static_cast<int>(status));
   std::string problem = HiveProblem(key.root);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tools/orvreg/printable.h"
+
 namespace orvreg {
 namespace {
 
@@ -23,7 +25,11 @@ void PrintRow(const Row& row, const std::vector<std::size_t>& widths) {
 
 }  // namespace
 
-void PrintTable(const Row& header, const std::vector<Row>& rows) {
+void PrintTable(const Row& header, const std::vector<Row>& raw_rows) {
+  std::vector<Row> rows = raw_rows;
+  for (Row& row : rows) {
+    for (std::string& cell : row) cell = Printable(cell);
+  }
   std::vector<std::size_t> widths(header.size());
   for (std::size_t i = 0; i < header.size(); ++i) widths[i] = Width(header[i]);
   for (const Row& row : rows) {
