@@ -59,7 +59,9 @@ using enum orvanta::settings::SettingId;
 int GetOrvantaPath(CString& path) { return Get<kOrvantaPath>(path); }
 
 int GetOrvantaSystemPath(CString& path) { return DerivedPath(L"\\System", path); }
-int GetOrvantaProgramPath(CString& path) { return DerivedPath(L"\\System\\Programs", path); }
+int GetOrvantaProgramPath(CString& path) {
+  return DerivedPath(orvanta::settings::kProgramsFolder, path);
+}
 int GetOrvantaTempPath(CString& path) { return DerivedPath(L"\\system\\temp", path); }
 int GetOrvantaHTMLHelpFile(CString& path) {
   return DerivedPath(L"\\System\\Programs\\orvanta.chm", path);

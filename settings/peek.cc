@@ -84,6 +84,13 @@ SettingView PeekSetting(const Setting& setting) {
   if (StoredValue(setting, view.value)) {
     view.has_value = true;
     view.stored = setting.form != Form::kKeyPresence || view.value == L"1";
+    if (setting.id == SettingId::kTabulexExecutable) {
+      // Its getter hands the executable out behind the programs folder, and nothing without one.
+      SettingView product = PeekSetting(Row(SettingId::kOrvantaPath));
+      view.has_value = product.has_value;
+      view.value =
+          product.has_value ? product.value + kProgramsFolder + L"\\" + view.value : CString();
+    }
     return view;
   }
   view.value = CString();

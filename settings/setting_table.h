@@ -99,6 +99,9 @@ enum class SettingId : std::size_t {
   kCount,
 };
 
+// Where the installation keeps its programs, below the installation path.
+inline constexpr wchar_t kProgramsFolder[] = L"\\System\\Programs";
+
 struct Setting {
   SettingId id;
   const char* function;  // the exported function that reads it

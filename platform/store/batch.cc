@@ -16,6 +16,7 @@ LONG Apply(Tx& tx, const Change& change) {
     case Change::Kind::kCreateKey:
       return tx.CreatePath(kRootKeyId, path, &key, &created);
     case Change::Kind::kDeleteTree: {
+      if (path.empty()) return ERROR_ACCESS_DENIED;  // a root stays, as RegDeleteKeyW keeps it
       LONG status = tx.DeleteTree(kRootKeyId, path);
       return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
     }

@@ -15,7 +15,8 @@ namespace orvanta::store {
 struct Change {
   enum class Kind {
     kCreateKey,    // the key at `path` and the missing keys above it
-    kDeleteTree,   // the key at `path` with everything below it; a missing one is no error
+    kDeleteTree,   // the key at `path` with everything below it; a missing one is no error, a
+                   // root (an empty path) is refused
     kSetValue,     // `name` = `type`, `data` in the key at `path`, created if missing
     kDeleteValue,  // `name` in the key at `path`; a missing one is no error
   };

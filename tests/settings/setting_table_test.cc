@@ -154,6 +154,21 @@ TEST_F(SettingTableTest, PeekShowsStoredValuesAsTheGettersReadThem) {
   }
 }
 
+TEST_F(SettingTableTest, PeekOfTheReportProgramShowsWhatItsGetterHandsOut) {
+  const Setting& row = Row(SettingId::kTabulexExecutable);
+  Store({settings::RootKey(row.root), row.key}, row.value, L"tabulex");
+  EXPECT_FALSE(PeekSetting(row).has_value) << "no installation path, no program path";
+
+  Store(kMachineGlobal, L"Orvanta Path", L"/opt/orvanta");
+  SettingView view = PeekSetting(row);
+  CString path;
+  ASSERT_EQ(GetTabulexProgramPathName(path), 1);
+  EXPECT_TRUE(view.has_value);
+  EXPECT_TRUE(view.stored);
+  EXPECT_EQ(view.value, path);
+  EXPECT_EQ(view.value, L"/opt/orvanta\\System\\Programs\\tabulex");
+}
+
 TEST_F(SettingTableTest, PeekOfTheVersionLeavesItsCacheUnfilled) {
   EXPECT_EQ(PeekSetting(Row(SettingId::kVersion)).value, L"(Engineering)");
   EXPECT_EQ(PeekSetting(Row(SettingId::kProductVersion)).value, L"(Engineering)");
