@@ -22,6 +22,7 @@ install(FILES
   cmake/FindLMDB.cmake
   DESTINATION ${ORVANTA_CMAKE_DIR})
 
+file(RELATIVE_PATH ORVANTA_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(cmake/orvanta-settings.pc.in ${CMAKE_CURRENT_BINARY_DIR}/orvanta-settings.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orvanta-settings.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -8,7 +8,11 @@
 
 namespace orvanta::registry {
 
-std::wstring FormatInt(int value) { return std::to_wstring(value); }
+std::wstring FormatInt(int value) {
+  wchar_t text[16];
+  int length = std::swprintf(text, 16, L"%d", value);
+  return std::wstring(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
 
 std::wstring FormatDouble(double value) {
   wchar_t text[64];

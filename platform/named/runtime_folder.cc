@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/named/named_objects.h"
@@ -15,7 +16,9 @@ namespace {
 std::string ChooseRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/orvanta";
-  return "/tmp/orvanta-" + std::to_string(geteuid());
+  char folder[32];
+  std::snprintf(folder, sizeof folder, "/tmp/orvanta-%u", static_cast<unsigned>(geteuid()));
+  return folder;
 }
 
 DWORD ErrorFromErrno(int code) {

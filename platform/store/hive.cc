@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -237,9 +238,10 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
     }
     std::uint32_t version = v.mv_size == 4 ? GetU32(v.mv_data) : 0;
     if (version != kFormatVersion) {
-      return give_up(folder + ": hive format " + std::to_string(version) +
-                         ", this library reads format " + std::to_string(kFormatVersion),
-                     ERROR_BADDB);
+      char text[96];
+      std::snprintf(text, sizeof text, ": hive format %u, this library reads format %u",
+                    static_cast<unsigned>(version), static_cast<unsigned>(kFormatVersion));
+      return give_up(folder + text, ERROR_BADDB);
     }
   }
   if ((rc = mdb_txn_commit(txn)) != 0) {

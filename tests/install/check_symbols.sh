@@ -4,7 +4,9 @@
 # With UPDATE=1 it rewrites EXPECTED instead, for a deliberate change of the interface.
 set -euo pipefail
 library=$1 expected=$2
-actual=$(nm -D --defined-only -C "$library" | cut -d' ' -f3- | LC_ALL=C sort -u)
+raw=$(nm -D --defined-only "$library")
+demangled=$(nm -D --defined-only -C "$library")
+actual=$(cut -d' ' -f3- <<<"$demangled" | LC_ALL=C sort -u)
 if [[ ${UPDATE:-0} == 1 ]]; then
   printf '%s\n' "$actual" > "$expected"
   exit 0
@@ -15,12 +17,12 @@ if ! diff -u "$expected" <(printf '%s\n' "$actual"); then
   status=1
 fi
 for plain in EnterInstrumentUser EnterInstrumentEditor; do
-  if ! nm -D --defined-only "$library" | grep -qE " T ${plain}\$"; then
+  if ! grep -qE " T ${plain}\$" <<<"$raw"; then
     echo "$plain is not exported under its plain name"
     status=1
   fi
 done
-if nm -D --defined-only -C "$library" | grep -E 'mdb_|orvanta::' ; then
+if grep -E 'mdb_|orvanta::|std::|__gnu_cxx::' <<<"$demangled"; then
   echo "implementation symbols are exported"
   status=1
 fi
