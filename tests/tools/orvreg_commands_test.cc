@@ -199,10 +199,12 @@ TEST_F(OrvregCommandsTest, ImportTouchingAReadOnlyHiveChangesNeither) {
   ASSERT_EQ(chmod(FilePath("machine.reg").c_str(), 0644), 0);
   std::string store = store_folder(), both_file = FilePath("both.reg");
   std::string machine_file = FilePath("machine.reg");
+  std::string tool = ToolCopyIn(store);
+  ASSERT_FALSE(tool.empty());
 
   int refused = RunInChild([&] {
     if (!DropRoot()) return 10;
-    ToolRun run = RunOrvreg(store, "import '" + both_file + "'");
+    ToolRun run = RunOrvreg(store, "import '" + both_file + "'", tool);
     if (run.err.find("HKEY_CURRENT_USER cannot be changed") == std::string::npos) return 11;
     if (run.err.find("nothing was changed") == std::string::npos) return 12;
     return run.exit_code;
@@ -215,7 +217,7 @@ TEST_F(OrvregCommandsTest, ImportTouchingAReadOnlyHiveChangesNeither) {
   // The same user may import into the machine hive alone: the refusal was the user hive's.
   int accepted = RunInChild([&] {
     if (!DropRoot()) return 10;
-    return RunOrvreg(store, "import '" + machine_file + "'").exit_code;
+    return RunOrvreg(store, "import '" + machine_file + "'", tool).exit_code;
   });
   EXPECT_EQ(accepted, 0);
   EXPECT_EQ(Orvreg("query 'HKLM\\Software'").out,

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,8 +13,8 @@
 
 namespace orvanta::testing {
 
-ToolRun RunOrvreg(const std::string& store, const std::string& args) {
-  std::string command = std::string(ORVREG_PATH) + " --store '" + store + "' " + args;
+ToolRun RunOrvreg(const std::string& store, const std::string& args, const std::string& tool) {
+  std::string command = "'" + tool + "' --store '" + store + "' " + args;
   ToolRun run{-1, {}, {}};
   int out[2], err[2];
   if (pipe(out) != 0) return run;
@@ -56,6 +57,16 @@ ToolRun RunOrvreg(const std::string& store, const std::string& args) {
     run.exit_code = WEXITSTATUS(status);
   }
   return run;
+}
+
+std::string ToolCopyIn(const std::string& folder) {
+  std::filesystem::path copy = std::filesystem::path(folder) / "orvreg";
+  std::error_code error;
+  std::filesystem::copy_file(ORVREG_PATH, copy, std::filesystem::copy_options::overwrite_existing,
+                             error);
+  if (error) return std::string();
+  std::filesystem::permissions(copy, std::filesystem::perms(0755), error);
+  return error ? std::string() : copy.string();
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

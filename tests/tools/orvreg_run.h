@@ -14,8 +14,13 @@ struct ToolRun {
   std::string err;
 };
 
-// Runs `orvreg --store STORE ARGS` through the shell (so ARGS is quoted as in a shell).
-ToolRun RunOrvreg(const std::string& store, const std::string& args);
+// Runs `TOOL --store STORE ARGS` through the shell (so ARGS is quoted as in a shell).
+ToolRun RunOrvreg(const std::string& store, const std::string& args,
+                  const std::string& tool = ORVREG_PATH);
+
+// A copy of the tool in `folder`, for a child that drops root: the build tree may lie in a folder
+// that only its owner can enter. Empty when it cannot be made.
+std::string ToolCopyIn(const std::string& folder);
 
 // Writes `bytes` to `path`; false when it cannot.
 bool WriteFile(const std::string& path, const std::string& bytes);
