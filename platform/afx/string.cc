@@ -177,18 +177,22 @@ int CString::CompareNoCase(const wchar_t* text) const {
   return text_.size() < other.size() ? -1 : 1;
 }
 
+namespace {
+
+// Ends a va_list on every path out of a formatting call, the throwing one included.
+struct VaListEnd {
+  va_list& args;
+  ~VaListEnd() { va_end(args); }
+};
+
+}  // namespace
+
 void CString::Format(const wchar_t* format, ...) {
   std::wstring output;
   va_list args;
   va_start(args, format);
-  bool ok = false;
-  try {
-    ok = FormatV(format, args, &output);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  VaListEnd end{args};
+  bool ok = FormatV(format, args, &output);
   // Built aside and moved in only now: the arguments may point into text_.
   text_ = ok ? std::move(output) : std::wstring();
 }
@@ -197,15 +201,8 @@ void CString::AppendFormat(const wchar_t* format, ...) {
   std::wstring output;
   va_list args;
   va_start(args, format);
-  bool ok = false;
-  try {
-    ok = FormatV(format, args, &output);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
-  if (ok) text_ += output;
+  VaListEnd end{args};
+  if (FormatV(format, args, &output)) text_ += output;
 }
 
 CString CString::Left(int count) const { return Mid(0, count); }
