@@ -70,4 +70,10 @@ std::wstring FromUtf8(std::string_view bytes) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  std::wstring wide = FromUtf8(bytes);
+  return wide.find(static_cast<wchar_t>(kReplacement)) == std::wstring::npos ||
+         ToUtf8(wide) == bytes;
+}
+
 }  // namespace orvanta::text

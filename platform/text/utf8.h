@@ -13,6 +13,9 @@ std::string ToUtf8(std::wstring_view text);
 // Malformed UTF-8 bytes become U+FFFD, one for each byte that starts no valid sequence.
 std::wstring FromUtf8(std::string_view bytes);
 
+// Whether `bytes` is valid UTF-8 throughout (so that FromUtf8 replaces nothing).
+bool IsValidUtf8(std::string_view bytes);
+
 }  // namespace orvanta::text
 
 #endif  // ORVANTA_PLATFORM_TEXT_UTF8_H_

@@ -80,6 +80,8 @@ TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
       {"set 'HKLM\\New' v --type REG_BINARY 0", 1, "pairs of hex digits"},
       {"set 'HKLM\\New' v --type REG_BINARY zz", 1, "pairs of hex digits"},
       {"set 'HKLM\\New' v --type REG_MULTI_SZ a ''", 1, "empty text"},
+      {"set 'HKLM\\New' v --type REG_SZ \"$(printf '\\377')\"", 1, "not valid UTF-8"},
+      {"set 'HKLM\\New' \"$(printf 'a\\303')\" --type REG_SZ x", 1, "not valid UTF-8"},
       {"set 'HKLM\\New' " + long_name + " --type REG_SZ x", 1, "longer than 16,383"},
       {"set 'HKLM\\New\\\\x' v --type REG_SZ x", 1, "empty"},
       {"set 'HKLM\\New' v --type REG_SZ a b", 2, "one text"},

@@ -99,7 +99,7 @@ class Lines {
       std::string_view raw = narrow_.substr(pos_, end - pos_);
       pos_ = end + 1;
       *line = orvanta::text::FromUtf8(raw);
-      if (line->find(L'\uFFFD') != std::wstring::npos && orvanta::text::ToUtf8(*line) != raw) {
+      if (!orvanta::text::IsValidUtf8(raw)) {
         *error = {number_, "the line is not valid UTF-8"};
         return Got::kError;
       }

@@ -106,6 +106,11 @@ int RunSet(const Args& args) {
   if (type == args.options.end()) return Fail(kName, kUsage, "--type is required");
   Typed value;
   std::vector<std::string> data(args.positional.begin() + 2, args.positional.end());
+  for (const std::string& text : args.positional) {
+    if (!orvanta::text::IsValidUtf8(text)) {
+      return Fail(kName, kFailed, "an argument is not valid UTF-8");
+    }
+  }
   if (int code = BuildData(type->second, data, &value)) return code;
   std::wstring name = orvanta::text::FromUtf8(args.positional[1]);
   const char* problem = KeyPathProblem(key.path);
