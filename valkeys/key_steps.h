@@ -45,8 +45,8 @@ void ReadRecord(CKRegKey& record_key, Record& record) {
 }
 
 // Writes every field whatever the earlier writes gave. A scalar record always counts as written
-// (its write results are not reported); a range record only when all of its limits were written,
-// and only then are its pairs written.
+// (its write results are not reported); a range record only when all of its limits were written
+// (only then are its pairs written) and its pairs were not refused as too many.
 template <class Record>
 bool WriteRecord(CKRegKey& record_key, Record& record) {
   bool all_written = true;
@@ -55,7 +55,7 @@ bool WriteRecord(CKRegKey& record_key, Record& record) {
   });
   if constexpr (requires { record.Ranges; }) {
     if (!all_written) return false;
-    SavePairs(record_key, record.Ranges);
+    return SavePairs(record_key, record.Ranges);
   }
   return true;
 }

@@ -31,11 +31,12 @@ void LoadPairs(CKRegKey& record_key, KE_RngStruct<T>& ranges) {
 }
 
 template <class T>
-void SavePairs(CKRegKey& record_key, KE_RngStruct<T>& ranges) {
+bool SavePairs(CKRegKey& record_key, KE_RngStruct<T>& ranges) {
   const INT_PTR count = ranges.Pairs.GetSize();
+  if (count == 0) return true;
   // A count beyond the limit would be stored but refused by every later Load, which would lose
-  // the setting for good; keeping the earlier pairs, as a failed write does, is the lesser harm.
-  if (count == 0 || count > kMaxStoredPairs) return;
+  // the setting for good: the earlier pairs stay, and the caller hears that the list was not saved.
+  if (count > kMaxStoredPairs) return false;
   record_key.WriteInt(kCountName, static_cast<int>(count));
   CStringArray strings;
   strings.SetSize(2 * count);
@@ -43,12 +44,13 @@ void SavePairs(CKRegKey& record_key, KE_RngStruct<T>& ranges) {
     strings[2 * i] = ListNumberText(ranges.Pairs[i].First);
     strings[2 * i + 1] = ListNumberText(ranges.Pairs[i].Second);
   }
-  record_key.WriteMultiStr(kListName, strings);
+  record_key.WriteMultiStr(kListName, strings);  // as the count's, its result is not reported
+  return true;
 }
 
 template void LoadPairs<int>(CKRegKey&, KE_RngStruct<int>&);
 template void LoadPairs<double>(CKRegKey&, KE_RngStruct<double>&);
-template void SavePairs<int>(CKRegKey&, KE_RngStruct<int>&);
-template void SavePairs<double>(CKRegKey&, KE_RngStruct<double>&);
+template bool SavePairs<int>(CKRegKey&, KE_RngStruct<int>&);
+template bool SavePairs<double>(CKRegKey&, KE_RngStruct<double>&);
 
 }  // namespace orvanta::valkeys

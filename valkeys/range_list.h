@@ -19,12 +19,12 @@ void LoadPairs(CKRegKey& record_key, KE_RngStruct<T>& ranges);
 // With at least one pair and no more than kMaxStoredPairs, writes "Array Size" and "Ranges"; the
 // results are not reported. Otherwise writes nothing, so what was stored before stays.
 template <class T>
-void SavePairs(CKRegKey& record_key, KE_RngStruct<T>& ranges);
+bool SavePairs(CKRegKey& record_key, KE_RngStruct<T>& ranges);
 
 extern template void LoadPairs<int>(CKRegKey&, KE_RngStruct<int>&);
 extern template void LoadPairs<double>(CKRegKey&, KE_RngStruct<double>&);
-extern template void SavePairs<int>(CKRegKey&, KE_RngStruct<int>&);
-extern template void SavePairs<double>(CKRegKey&, KE_RngStruct<double>&);
+extern template bool SavePairs<int>(CKRegKey&, KE_RngStruct<int>&);
+extern template bool SavePairs<double>(CKRegKey&, KE_RngStruct<double>&);
 
 }  // namespace orvanta::valkeys
 

@@ -325,7 +325,7 @@ class ORVANTA_API CListValKey : public CKRegKey {
 // (writing no pairs) if any of them failed. Then, when there is at least one pair, "Array Size"
 // and "Ranges" (their own write failures are not reported); with no pairs both stay as stored
 // before, so a later Load brings the earlier pairs back. More than orvanta::kMaxStoredPairs pairs
-// are not written either, since no Load could take them back.
+// are not written either, since no Load could take them back, and Save then returns 0.
 //
 // Load reads the six limits, then "Array Size". Without it the pairs stay as they were and
 // "Ranges" is not read. With it, Pairs takes that size (pairs below it keep their contents, new

@@ -256,7 +256,7 @@ TEST_F(RangeKeysTest, TheLargestAcceptedCountLoadsAndALargerListIsNotSaved) {
 
   key.Validation.Ranges.Pairs.SetSize(orvanta::kMaxStoredPairs + 1);
   key.Validation.MaxPairs = 3;
-  EXPECT_EQ(key.Save(), 1);
+  EXPECT_EQ(key.Save(), 0) << "a list that is not stored is not reported as saved";
   EXPECT_EQ(StoredTexts()[L"MaxPairs"], L"3");
   EXPECT_EQ(StoredTexts()[L"Array Size"], std::to_wstring(orvanta::kMaxStoredPairs));
   EXPECT_EQ(StoredList(L"Ranges"), std::vector<std::wstring>{L"<missing>"});
