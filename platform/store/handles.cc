@@ -2,15 +2,38 @@
 
 #include <pthread.h>
 
+#include <new>
+
 #include "platform/store/records.h"
 
 namespace orvanta::store {
 namespace {
 
 struct Slot {
-  std::unique_ptr<KeyHandle> handle;
+  HandleRef handle;
   std::uint32_t generation = 0;
 };
+
+// The two roots, shared by every caller; they live as long as the process.
+const HandleRef& RootOf(Root root) {
+  static const HandleRef* const roots[kRootCount] = {
+      new HandleRef(std::make_shared<KeyHandle>(Root::kUser, kRootKeyId, KEY_ALL_ACCESS)),
+      new HandleRef(std::make_shared<KeyHandle>(Root::kMachine, kRootKeyId, KEY_ALL_ACCESS))};
+  return *roots[static_cast<int>(root)];
+}
+
+// A forked child has only the thread that forked. A handle whose lock another thread held at that
+// moment would stay locked for good, and its listing may be half-made: both start afresh. (Their
+// old contents are abandoned, not destroyed: they may be torn.)
+void RenewIfCaughtMidCall(KeyHandle& handle) {
+  if (handle.mutex.try_lock()) {
+    handle.mutex.unlock();
+    return;
+  }
+  new (&handle.mutex) std::mutex();
+  new (&handle.subkeys) Listing();
+  new (&handle.values) Listing();
+}
 
 struct HandleTable {
   std::mutex mutex;
@@ -20,7 +43,15 @@ struct HandleTable {
 
   HandleTable() {
     pthread_atfork([] { Get().mutex.lock(); }, [] { Get().mutex.unlock(); },
-                   [] { Get().mutex.unlock(); });
+                   [] {
+                     HandleTable& table = Get();
+                     for (Slot& slot : table.slots) {
+                       if (slot.handle != nullptr) RenewIfCaughtMidCall(*slot.handle);
+                     }
+                     RenewIfCaughtMidCall(*RootOf(Root::kUser));
+                     RenewIfCaughtMidCall(*RootOf(Root::kMachine));
+                     table.mutex.unlock();
+                   });
   }
 
   static HandleTable& Get() {
@@ -29,11 +60,9 @@ struct HandleTable {
   }
 };
 
-KeyHandle* RootHandle(HKEY key) {
-  static KeyHandle user(Root::kUser, kRootKeyId, KEY_ALL_ACCESS);
-  static KeyHandle machine(Root::kMachine, kRootKeyId, KEY_ALL_ACCESS);
-  if (key == HKEY_CURRENT_USER) return &user;
-  if (key == HKEY_LOCAL_MACHINE) return &machine;
+const HandleRef* RootHandle(HKEY key) {
+  if (key == HKEY_CURRENT_USER) return &RootOf(Root::kUser);
+  if (key == HKEY_LOCAL_MACHINE) return &RootOf(Root::kMachine);
   return nullptr;
 }
 
@@ -49,18 +78,18 @@ bool DecodeToken(HKEY key, std::uint32_t* index, std::uint32_t* generation) {
 
 }  // namespace
 
-KeyHandle* LookupHandle(HKEY key) {
-  if (KeyHandle* root = RootHandle(key)) return root;
+HandleRef LookupHandle(HKEY key) {
+  if (const HandleRef* root = RootHandle(key)) return *root;
   std::uint32_t index = 0, generation = 0;
   if (!DecodeToken(key, &index, &generation)) return nullptr;
   HandleTable& table = HandleTable::Get();
   std::lock_guard<std::mutex> lock(table.mutex);
   if (index >= table.slots.size()) return nullptr;
   Slot& slot = table.slots[index];
-  return slot.handle != nullptr && slot.generation == generation ? slot.handle.get() : nullptr;
+  return slot.generation == generation ? slot.handle : nullptr;
 }
 
-HKEY RegisterHandle(std::unique_ptr<KeyHandle> handle) {
+HKEY RegisterHandle(HandleRef handle) {
   HandleTable& table = HandleTable::Get();
   std::lock_guard<std::mutex> lock(table.mutex);
   std::uint32_t index;
@@ -82,7 +111,7 @@ HKEY RegisterHandle(std::unique_ptr<KeyHandle> handle) {
 bool ReleaseHandle(HKEY key) {
   std::uint32_t index = 0, generation = 0;
   if (!DecodeToken(key, &index, &generation)) return false;
-  std::unique_ptr<KeyHandle> released;
+  HandleRef released;
   HandleTable& table = HandleTable::Get();
   std::lock_guard<std::mutex> lock(table.mutex);
   if (index >= table.slots.size()) return false;

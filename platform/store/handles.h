@@ -42,10 +42,14 @@ struct KeyHandle {
   Listing& ListingOf(Table table) { return table == Table::kKeys ? subkeys : values; }
 };
 
-// The handle behind `key` (a root or a registered handle), or null.
-KeyHandle* LookupHandle(HKEY key);
+// A handle in use: it stays alive while any call holds it, even if another thread closes it
+// meanwhile (that thread's close ends the handle for every later call).
+using HandleRef = std::shared_ptr<KeyHandle>;
 
-HKEY RegisterHandle(std::unique_ptr<KeyHandle> handle);
+// The handle behind `key` (a root or a registered handle), or null.
+HandleRef LookupHandle(HKEY key);
+
+HKEY RegisterHandle(HandleRef handle);
 
 // Ends a registered handle; false when `key` is none.
 bool ReleaseHandle(HKEY key);

@@ -138,14 +138,14 @@ LONG ResolvePath(Hive& hive, orvanta::store::Root root, std::uint64_t start, con
 LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM desired,
                       PHKEY result) {
   if (LONG fault = TakeFault(Operation::kOpenKey)) return fault;
-  KeyHandle* base = orvanta::store::LookupHandle(key);
+  orvanta::store::HandleRef base = orvanta::store::LookupHandle(key);
   if (base == nullptr) return ERROR_INVALID_HANDLE;
   if (result == nullptr || options != 0) return ERROR_INVALID_PARAMETER;
   Hive& hive = Hive::Of(base->root);
   if (LONG status = CheckRequestedAccess(hive, desired)) return status;
   std::uint64_t id = 0;
   if (LONG status = ResolvePath(hive, base->root, base->id, sub_key, &id)) return status;
-  *result = orvanta::store::RegisterHandle(std::make_unique<KeyHandle>(base->root, id, desired));
+  *result = orvanta::store::RegisterHandle(std::make_shared<KeyHandle>(base->root, id, desired));
   return ERROR_SUCCESS;
 }
 
@@ -153,7 +153,7 @@ LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD /*reserved*/,
                         wchar_t* /*class_name*/, DWORD options, REGSAM desired,
                         LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, DWORD* disposition) {
   if (LONG fault = TakeFault(Operation::kCreateKey)) return fault;
-  KeyHandle* base = orvanta::store::LookupHandle(key);
+  orvanta::store::HandleRef base = orvanta::store::LookupHandle(key);
   if (base == nullptr) return ERROR_INVALID_HANDLE;
   if (result == nullptr || options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
   Hive& hive = Hive::Of(base->root);
@@ -169,7 +169,7 @@ LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD /*reserved*/,
     status = hive.Write([&](Tx& tx) { return tx.CreatePath(base->id, path, &id, &created); });
   }
   if (status != ERROR_SUCCESS) return status;
-  *result = orvanta::store::RegisterHandle(std::make_unique<KeyHandle>(base->root, id, desired));
+  *result = orvanta::store::RegisterHandle(std::make_shared<KeyHandle>(base->root, id, desired));
   if (disposition != nullptr)
     *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return ERROR_SUCCESS;
@@ -184,7 +184,7 @@ LSTATUS RegCloseKey(HKEY key) {
 LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* type, BYTE* data,
                          DWORD* size) {
   if (LONG fault = TakeFault(Operation::kQueryValue)) return fault;
-  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (reserved != nullptr || (data != nullptr && size == nullptr)) return ERROR_INVALID_PARAMETER;
   if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
@@ -194,7 +194,7 @@ LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* 
 LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD type,
                        const BYTE* data, DWORD size) {
   if (LONG fault = TakeFault(Operation::kSetValue)) return fault;
-  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
   if (!Grants(*handle, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -208,7 +208,7 @@ LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
                       wchar_t* /*class_name*/, DWORD* class_length, PFILETIME last_write) {
   if (LONG fault = TakeFault(Operation::kEnumKey)) return fault;
-  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (name == nullptr || name_length == nullptr || reserved != nullptr) {
     return ERROR_INVALID_PARAMETER;
@@ -227,7 +227,7 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, 
 LSTATUS RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
                       DWORD* type, BYTE* data, DWORD* size) {
   if (LONG fault = TakeFault(Operation::kEnumValue)) return fault;
-  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (name == nullptr || name_length == nullptr || reserved != nullptr ||
       (data != nullptr && size == nullptr)) {
@@ -252,7 +252,7 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, 
 
 LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
   if (LONG fault = TakeFault(Operation::kDeleteValue)) return fault;
-  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (!Grants(*handle, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   orvanta::store::Utf16Name value_name;
@@ -264,7 +264,7 @@ LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
 
 LSTATUS RegDeleteKeyW(HKEY key, const wchar_t* sub_key) {
   if (LONG fault = TakeFault(Operation::kDeleteKey)) return fault;
-  KeyHandle* handle = orvanta::store::LookupHandle(key);
+  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (sub_key == nullptr) return ERROR_INVALID_PARAMETER;
   if (!Grants(*handle, kWriteRights)) return ERROR_ACCESS_DENIED;

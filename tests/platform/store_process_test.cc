@@ -273,6 +273,59 @@ TEST_F(StoreProcessTest, HiveOfAnUnknownFormatIsRefused) {
   EXPECT_NE(store::Hive::Of(store::Root::kMachine).Problem().find("format 99"), std::string::npos);
 }
 
+TEST_F(StoreProcessTest, HandleClosedByOneThreadWhileAnotherUsesItFailsCleanly) {
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Shared", L"v", L"1"), ERROR_SUCCESS);
+  for (int round = 0; round < 20; ++round) {
+    HKEY key = nullptr;
+    ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, L"Shared", &key), ERROR_SUCCESS);
+    std::atomic<bool> started{false};
+    std::atomic<int> unexpected{0};
+    std::thread user([&] {
+      for (int i = 0; i < 2000; ++i) {
+        wchar_t name[8];
+        DWORD length = 8;
+        LONG status = RegEnumValueW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+        started = true;
+        if (status != ERROR_SUCCESS && status != ERROR_INVALID_HANDLE) ++unexpected;
+      }
+    });
+    while (!started) std::this_thread::yield();
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    user.join();
+    EXPECT_EQ(unexpected.load(), 0);
+  }
+}
+
+TEST_F(StoreProcessTest, ChildForkedWhileAnotherThreadListsCanStillList) {
+  for (int i = 0; i < 50; ++i) {
+    HKEY key = nullptr;
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, (L"K" + std::to_wstring(i)).c_str(), &key),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  std::atomic<bool> stop{false};
+  std::thread lister([&] {
+    std::vector<std::wstring> names;
+    while (!stop) ListSubKeys(HKEY_CURRENT_USER, &names);
+  });
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) WriteText(HKEY_CURRENT_USER, L"K0", L"n", std::to_wstring(i));
+  });
+  for (int round = 0; round < 20; ++round) {
+    int result = RunInChild([] {
+      alarm(20);  // a child stuck on a lock that no thread of it will ever release ends here
+      std::vector<std::wstring> names;
+      return ListSubKeys(HKEY_CURRENT_USER, &names) == ERROR_NO_MORE_ITEMS && names.size() == 50
+                 ? 0
+                 : 1;
+    });
+    EXPECT_EQ(result, 0) << "round " << round;
+  }
+  stop = true;
+  lister.join();
+  writer.join();
+}
+
 TEST_F(StoreProcessTest, ThreadsReadAndWriteAtOnce) {
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Threads", L"seed", L"0"), ERROR_SUCCESS);
   std::atomic<int> failures{0};
