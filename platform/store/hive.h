@@ -92,6 +92,8 @@ class Hive {
   friend struct ThreadReaders;
 };
 
+// Both run `body` so that an exception from it (memory running out) still ends the transaction:
+// a write left open would hold the hive's writer lock against every process, a read its snapshot.
 template <typename Body>
 LONG Hive::Read(Body&& body) {
   ReadLease lease;
@@ -101,22 +103,28 @@ LONG Hive::Read(Body&& body) {
     return body(empty);
   }
   if (status != ERROR_SUCCESS) return status;
+  struct Release {
+    Hive* hive;
+    ReadLease* lease;
+    ~Release() { hive->ReleaseRead(lease); }
+  } release{this, &lease};
   Tx tx(lease.txn, db_, Direction::kRead);
-  status = body(tx);
-  ReleaseRead(&lease);
-  return status;
+  return body(tx);
 }
 
 template <typename Body>
 LONG Hive::Write(Body&& body) {
   MDB_txn* txn = nullptr;
   if (LONG status = BeginWrite(&txn)) return status;
+  struct Abort {
+    MDB_txn* txn;
+    ~Abort() {
+      if (txn != nullptr) mdb_txn_abort(txn);
+    }
+  } abort{txn};
   Tx tx(txn, db_, Direction::kWrite);
-  LONG status = body(tx);
-  if (status != ERROR_SUCCESS) {
-    mdb_txn_abort(txn);
-    return status;
-  }
+  if (LONG status = body(tx)) return status;
+  abort.txn = nullptr;  // a commit ends the transaction whatever its outcome
   return Commit(txn);
 }
 

@@ -2,6 +2,7 @@
 // the data work in Tx, one transaction per call.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "platform/registry.h"
@@ -133,10 +134,8 @@ LONG ResolvePath(Hive& hive, orvanta::store::Root root, std::uint64_t start, con
   return status;
 }
 
-}  // namespace
-
-LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM desired,
-                      PHKEY result) {
+LSTATUS DoRegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM desired,
+                        PHKEY result) {
   if (LONG fault = TakeFault(Operation::kOpenKey)) return fault;
   orvanta::store::HandleRef base = orvanta::store::LookupHandle(key);
   if (base == nullptr) return ERROR_INVALID_HANDLE;
@@ -149,9 +148,9 @@ LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM de
   return ERROR_SUCCESS;
 }
 
-LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD /*reserved*/,
-                        wchar_t* /*class_name*/, DWORD options, REGSAM desired,
-                        LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, DWORD* disposition) {
+LSTATUS DoRegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD /*reserved*/,
+                          wchar_t* /*class_name*/, DWORD options, REGSAM desired,
+                          LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, DWORD* disposition) {
   if (LONG fault = TakeFault(Operation::kCreateKey)) return fault;
   orvanta::store::HandleRef base = orvanta::store::LookupHandle(key);
   if (base == nullptr) return ERROR_INVALID_HANDLE;
@@ -175,14 +174,14 @@ LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD /*reserved*/,
   return ERROR_SUCCESS;
 }
 
-LSTATUS RegCloseKey(HKEY key) {
+LSTATUS DoRegCloseKey(HKEY key) {
   if (LONG fault = TakeFault(Operation::kCloseKey)) return fault;
   if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
   return orvanta::store::ReleaseHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* type, BYTE* data,
-                         DWORD* size) {
+LSTATUS DoRegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* type, BYTE* data,
+                           DWORD* size) {
   if (LONG fault = TakeFault(Operation::kQueryValue)) return fault;
   orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
@@ -191,13 +190,14 @@ LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* 
   return ReadValue(*handle, name, type, data, size);
 }
 
-LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD type,
-                       const BYTE* data, DWORD size) {
+LSTATUS DoRegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD type,
+                         const BYTE* data, DWORD size) {
   if (LONG fault = TakeFault(Operation::kSetValue)) return fault;
   orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
   if (!Grants(*handle, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (size >= orvanta::store::MapSize()) return ERROR_DISK_FULL;  // could never fit the hive
   orvanta::store::Utf16Name value_name;
   if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
   return Hive::Of(handle->root).Write([&](Tx& tx) {
@@ -205,8 +205,8 @@ LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD 
   });
 }
 
-LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
-                      wchar_t* /*class_name*/, DWORD* class_length, PFILETIME last_write) {
+LSTATUS DoRegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
+                        wchar_t* /*class_name*/, DWORD* class_length, PFILETIME last_write) {
   if (LONG fault = TakeFault(Operation::kEnumKey)) return fault;
   orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
@@ -224,8 +224,8 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, 
   return ERROR_SUCCESS;
 }
 
-LSTATUS RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
-                      DWORD* type, BYTE* data, DWORD* size) {
+LSTATUS DoRegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
+                        DWORD* type, BYTE* data, DWORD* size) {
   if (LONG fault = TakeFault(Operation::kEnumValue)) return fault;
   orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
@@ -250,7 +250,7 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, 
   return CopyName(found, name, name_length);
 }
 
-LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
+LSTATUS DoRegDeleteValueW(HKEY key, const wchar_t* name) {
   if (LONG fault = TakeFault(Operation::kDeleteValue)) return fault;
   orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
@@ -262,7 +262,7 @@ LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
   });
 }
 
-LSTATUS RegDeleteKeyW(HKEY key, const wchar_t* sub_key) {
+LSTATUS DoRegDeleteKeyW(HKEY key, const wchar_t* sub_key) {
   if (LONG fault = TakeFault(Operation::kDeleteKey)) return fault;
   orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
@@ -271,6 +271,68 @@ LSTATUS RegDeleteKeyW(HKEY key, const wchar_t* sub_key) {
   KeyPath path;
   if (LONG status = KeyPath::Parse(sub_key, &path)) return status;
   return Hive::Of(handle->root).Write([&](Tx& tx) { return tx.DeleteKey(handle->id, path); });
+}
+
+// The registry operations never throw: memory running out is reported as such.
+template <typename Call>
+LSTATUS NoThrow(Call&& call) noexcept {
+  try {
+    return call();
+  } catch (const std::exception&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+}  // namespace
+
+LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM desired,
+                      PHKEY result) {
+  return NoThrow([&] { return DoRegOpenKeyExW(key, sub_key, options, desired, result); });
+}
+
+LSTATUS RegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD reserved, wchar_t* class_name,
+                        DWORD options, REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                        DWORD* disposition) {
+  return NoThrow([&] {
+    return DoRegCreateKeyExW(key, sub_key, reserved, class_name, options, desired, security, result,
+                             disposition);
+  });
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+  return NoThrow([&] { return DoRegCloseKey(key); });
+}
+
+LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* type, BYTE* data,
+                         DWORD* size) {
+  return NoThrow([&] { return DoRegQueryValueExW(key, name, reserved, type, data, size); });
+}
+
+LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD size) {
+  return NoThrow([&] { return DoRegSetValueExW(key, name, reserved, type, data, size); });
+}
+
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
+                      wchar_t* class_name, DWORD* class_length, PFILETIME last_write) {
+  return NoThrow([&] {
+    return DoRegEnumKeyExW(key, index, name, name_length, reserved, class_name, class_length,
+                           last_write);
+  });
+}
+
+LSTATUS RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
+                      DWORD* type, BYTE* data, DWORD* size) {
+  return NoThrow(
+      [&] { return DoRegEnumValueW(key, index, name, name_length, reserved, type, data, size); });
+}
+
+LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {
+  return NoThrow([&] { return DoRegDeleteValueW(key, name); });
+}
+
+LSTATUS RegDeleteKeyW(HKEY key, const wchar_t* sub_key) {
+  return NoThrow([&] { return DoRegDeleteKeyW(key, sub_key); });
 }
 
 namespace orvanta::store::testing {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lmdb.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,6 +325,41 @@ TEST_F(StoreProcessTest, ChildForkedWhileAnotherThreadListsCanStillList) {
   stop = true;
   lister.join();
   writer.join();
+}
+
+TEST_F(StoreProcessTest, RunningOutOfMemoryInAWriteFailsItAndLeavesTheHiveUsable) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Big", L"v", L"before"), ERROR_SUCCESS);
+  int result = RunInChild([] {
+    alarm(20);  // a write that kept the hive's writer lock would make the last write wait forever
+    std::wstring text;
+    if (ReadText(HKEY_CURRENT_USER, L"Big", L"v", &text) != ERROR_SUCCESS) return 1;  // opens it
+    HKEY key = nullptr;
+    if (OpenKey(HKEY_CURRENT_USER, L"Big", &key, KEY_READ | KEY_WRITE) != ERROR_SUCCESS) return 2;
+    Bytes big(256u << 20, 0x42);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_AS, &old_limit);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit tight = old_limit;
+    tight.rlim_cur =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+    if (setrlimit(RLIMIT_AS, &tight) != 0) return 3;
+    LONG status = SetBytes(key, L"v", REG_BINARY, big);
+    setrlimit(RLIMIT_AS, &old_limit);
+    if (status != ERROR_NOT_ENOUGH_MEMORY) return 4;
+    if (ReadText(HKEY_CURRENT_USER, L"Big", L"v", &text) != ERROR_SUCCESS || text != L"before")
+      return 5;
+    if (SetText(key, L"v", L"after") != ERROR_SUCCESS) return 6;
+    RegCloseKey(key);
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  std::wstring text;
+  EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Big", L"v", &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, L"after");
 }
 
 TEST_F(StoreProcessTest, ThreadsReadAndWriteAtOnce) {
