@@ -50,6 +50,8 @@ int CKRegKey::GetSubvalueNames(CStringArray& names) {
 int CKRegKey::Delete(const wchar_t* name) {
   return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
     if (RegDeleteValueW(key, name) == ERROR_SUCCESS) return true;
+    // No name is no sub-key: as a path it would name this key itself, which would be emptied.
+    if (name == nullptr || *name == L'\0') return false;
     CKRegKey sub_key(*this, name, 0, 0);
     if (!sub_key.IsValid() || !sub_key.DeleteAll()) return false;
     return RegDeleteKeyW(key, name) == ERROR_SUCCESS;

@@ -505,10 +505,16 @@ TEST_F(ValueAccessTest, DeleteOfANameThatIsNeitherFailsAndChangesNothing) {
   PutText(L"Value", L"1");
   ASSERT_EQ(StoreValue(HKEY_CURRENT_USER, path_ + L"\\Sub", L"v", REG_SZ, TextBytes(L"x")),
             ERROR_SUCCESS);
-  EXPECT_EQ(key_.Delete(L"None"), 0);
-  EXPECT_EQ(StoredValueNames(HKEY_CURRENT_USER, path_), std::vector<std::wstring>{L"Value"});
-  EXPECT_EQ(StoredSubKeys(HKEY_CURRENT_USER, path_), std::vector<std::wstring>{L"Sub"});
-  EXPECT_EQ(key_.IsValid(), 1);
+  // No name, or the empty one while no unnamed value is stored, names no sub-key either (as a
+  // path it would name the key itself).
+  for (const wchar_t* name : {L"None", L"", static_cast<const wchar_t*>(nullptr)}) {
+    SCOPED_TRACE(name == nullptr ? std::string("null")
+                                 : ::testing::PrintToString(std::wstring(name)));
+    EXPECT_EQ(key_.Delete(name), 0);
+    EXPECT_EQ(StoredValueNames(HKEY_CURRENT_USER, path_), std::vector<std::wstring>{L"Value"});
+    EXPECT_EQ(StoredSubKeys(HKEY_CURRENT_USER, path_), std::vector<std::wstring>{L"Sub"});
+    EXPECT_EQ(key_.IsValid(), 1);
+  }
 }
 
 TEST_F(ValueAccessTest, DeleteOfANameSharedByAValueAndASubKeyRemovesOnlyTheValue) {
