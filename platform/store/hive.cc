@@ -183,8 +183,17 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
   }
   if (!exists) {
     chmod(data.c_str(), data_mode);
-    chmod(lock.c_str(), location.shared ? 0666 : 0600);
+    chmod(lock.c_str(), data_mode);
     SyncFolder(folder);
+  }
+  // Every reader registers itself in the lock file. LMDB makes it anew, with the data file's mode
+  // less the umask, whenever it is missing (it may be removed while no process uses the hive), so
+  // the shared hive's writer opens such a file to everyone. A lock file that a group may write is
+  // an installer's choice, and stays as it is.
+  struct stat lock_info;
+  if (location.shared && writable && stat(lock.c_str(), &lock_info) == 0 &&
+      (lock_info.st_mode & S_IWGRP) == 0) {
+    chmod(lock.c_str(), 0666);
   }
   int dead = 0;
   mdb_reader_check(env, &dead);

@@ -197,6 +197,25 @@ TEST_F(StoreProcessTest, MachineHiveIsReadableButNotWritableForOtherUsers) {
             ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(StoreProcessTest, MachineHiveStaysReadableWhenItsLockFileIsMadeAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
+  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  ASSERT_EQ(RunInChild([] { return WriteText(HKEY_LOCAL_MACHINE, L"Software", L"v", L"1"); }), 0);
+  // Removed while no process uses the hive, as LMDB allows (a restore may bring only data.mdb).
+  ASSERT_EQ(unlink((machine_folder() + "/lock.mdb").c_str()), 0);
+  ASSERT_EQ(RunInChild([] { return WriteText(HKEY_LOCAL_MACHINE, L"Software", L"v", L"2"); }), 0);
+  EXPECT_EQ(ModeOf(machine_folder() + "/lock.mdb"), 0666u);
+  EXPECT_EQ(RunInChild([] {
+              if (!DropRoot()) return 10;
+              std::wstring text;
+              return ReadText(HKEY_LOCAL_MACHINE, L"Software", L"v", &text) == ERROR_SUCCESS &&
+                             text == L"2"
+                         ? 0
+                         : 1;
+            }),
+            0);
+}
+
 TEST_F(StoreProcessTest, MissingHiveReadsEmptyAndIsNotCreatedByReading) {
   HKEY key = nullptr;
   EXPECT_EQ(OpenKey(HKEY_LOCAL_MACHINE, L"Software", &key), ERROR_FILE_NOT_FOUND);
