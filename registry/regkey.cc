@@ -73,6 +73,7 @@ void CKRegKey::CopyFlags(const CKRegKey& other) {
 }
 
 void CKRegKey::ReleaseHandle() {
+  hidden_open_ = 0;  // whatever opened the handle, no closing step is owed for it any more
   if (handle_ == nullptr) return;
   RegCloseKey(handle_);
   handle_ = nullptr;
@@ -149,7 +150,10 @@ int CKRegKey::Create() {
   bool created = RegCreateKeyExW(parent_->handle_, name_, 0, g_no_class, REG_OPTION_NON_VOLATILE,
                                  kAccess, nullptr, &handle_, nullptr) == ERROR_SUCCESS;
   if (!created) handle_ = nullptr;
-  if (!parent_->HiddenClose()) return 0;
+  if (!parent_->HiddenClose()) {
+    ReleaseHandle();  // a result of 0 holds no handle
+    return 0;
+  }
   return created ? 1 : 0;
 }
 

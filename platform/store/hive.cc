@@ -52,7 +52,7 @@ struct ThreadReaders {
       Hive* hive = HiveRegistry::hives[i].load(std::memory_order_acquire);
       Slot& slot = slots[i];
       if (slot.txn != nullptr && hive != nullptr && hive->open_.load(std::memory_order_acquire) &&
-          hive->serial_ == slot.serial) {
+          hive->serial_.load(std::memory_order_relaxed) == slot.serial) {
         mdb_txn_abort(slot.txn);
       }
     }
@@ -260,7 +260,7 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
   env_ = env;
   db_ = db;
   writable_ = writable;
-  serial_ = HiveRegistry::serials.fetch_add(1) + 1;
+  serial_.store(HiveRegistry::serials.fetch_add(1) + 1, std::memory_order_relaxed);
   problem_.clear();
   open_.store(true, std::memory_order_release);
   return ERROR_SUCCESS;
@@ -300,7 +300,8 @@ std::uint64_t Hive::Version() {
 LONG Hive::AcquireRead(ReadLease* lease) {
   if (LONG status = EnsureOpen(false)) return status;
   ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
-  if (slot.txn != nullptr && slot.serial != serial_) {
+  const std::uint64_t serial = serial_.load(std::memory_order_relaxed);
+  if (slot.txn != nullptr && slot.serial != serial) {
     // A transaction of the parent process's environment, inherited through fork: leave it be.
     std::lock_guard<std::mutex> lock(HiveRegistry::mutex);
     HiveRegistry::abandoned.push_back(slot.txn);
@@ -308,9 +309,7 @@ LONG Hive::AcquireRead(ReadLease* lease) {
   }
   if (slot.busy) {
     int rc = mdb_txn_begin(env_, nullptr, MDB_RDONLY, &lease->txn);
-    return rc == 0 ? ERROR_SUCCESS
-                   : Fail(Describe(LocateHive(root_).folder, "cannot read", rc),
-                          TranslateError(rc, Direction::kRead));
+    return rc == 0 ? ERROR_SUCCESS : TranslateError(rc, Direction::kRead);
   }
   int rc = slot.txn != nullptr ? mdb_txn_renew(slot.txn)
                                : mdb_txn_begin(env_, nullptr, MDB_RDONLY, &slot.txn);
@@ -319,7 +318,7 @@ LONG Hive::AcquireRead(ReadLease* lease) {
     slot = ThreadReaders::Slot{};
     return TranslateError(rc, Direction::kRead);
   }
-  slot.serial = serial_;
+  slot.serial = serial;
   slot.busy = true;
   lease->txn = slot.txn;
   lease->borrowed = true;

@@ -50,7 +50,7 @@ class Hive {
   // The version together with the environment it belongs to.
   HiveState State() {
     std::uint64_t version = Version();  // first: it may open the hive, which sets the serial
-    return HiveState{serial_, version};
+    return HiveState{serial_.load(std::memory_order_relaxed), version};
   }
 
   // What went wrong the last time the hive could not be opened, for people to read.
@@ -85,7 +85,8 @@ class Hive {
   MDB_env* env_ = nullptr;
   MDB_dbi db_ = 0;
   bool writable_ = false;
-  std::uint64_t serial_ = 0;  // tells this environment's reusable read transactions apart
+  // Tells this environment's reusable read transactions and cached answers apart; 0 until open.
+  std::atomic<std::uint64_t> serial_{0};
   std::string problem_;
 
   friend struct HiveRegistry;
