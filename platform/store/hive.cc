@@ -257,6 +257,12 @@ LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
     txn = nullptr;
     return give_up(Describe(folder, "cannot open", rc), TranslateError(rc, Direction::kWrite));
   }
+  struct stat opened;
+  if (::stat(data.c_str(), &opened) == 0) {
+    data_device_ = opened.st_dev;
+    data_inode_ = opened.st_ino;
+  }
+  data_path_ = data;
   env_ = env;
   db_ = db;
   writable_ = writable;
@@ -337,6 +343,17 @@ void Hive::ReleaseRead(ReadLease* lease) {
 LONG Hive::BeginWrite(MDB_txn** txn) {
   if (LONG status = EnsureOpen(true)) return status;
   if (!writable_) return ERROR_ACCESS_DENIED;
+  // A hive restored or moved while this process had it open: a write would land in the old file,
+  // which no other process reads any more. Refuse it rather than lose it.
+  struct stat now;
+  if (stat(data_path_.c_str(), &now) != 0 || now.st_dev != data_device_ ||
+      now.st_ino != data_inode_) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Fail(data_path_ +
+                    ": replaced since this process opened it; restart the program to use "
+                    "the new hive",
+                ERROR_BADDB);
+  }
   int rc = mdb_txn_begin(env_, nullptr, 0, txn);
   return rc == 0 ? ERROR_SUCCESS : TranslateError(rc, Direction::kWrite);
 }

@@ -14,6 +14,7 @@
 #define ORVANTA_PLATFORM_STORE_HIVE_H_
 
 #include <lmdb.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -85,6 +86,9 @@ class Hive {
   MDB_env* env_ = nullptr;
   MDB_dbi db_ = 0;
   bool writable_ = false;
+  std::string data_path_;  // the data file, and which file it was when opened:
+  dev_t data_device_ = 0;  // a file put in its place later is another hive, which this
+  ino_t data_inode_ = 0;   // environment must not write as if it were its own
   // Tells this environment's reusable read transactions and cached answers apart; 0 until open.
   std::atomic<std::uint64_t> serial_{0};
   std::string problem_;

@@ -216,6 +216,23 @@ TEST_F(StoreProcessTest, MachineHiveStaysReadableWhenItsLockFileIsMadeAgain) {
             0);
 }
 
+TEST_F(StoreProcessTest, WriteToAHiveReplacedOnDiskIsRefusedNotLost) {
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"K", L"v", L"old"), ERROR_SUCCESS);
+  // The hive is moved aside (a restore would do the same) and another process makes a new one.
+  ASSERT_EQ(rename(user_folder().c_str(), (store_folder() + "/moved").c_str()), 0);
+  ASSERT_EQ(RunInChild([] { return WriteText(HKEY_CURRENT_USER, L"K", L"v", L"fresh"); }), 0);
+  EXPECT_EQ(WriteText(HKEY_CURRENT_USER, L"K", L"v", L"mine"), ERROR_BADDB);
+  EXPECT_NE(store::Hive::Of(store::Root::kUser).Problem().find("replaced"), std::string::npos);
+  EXPECT_EQ(RunInChild([] {
+              std::wstring text;
+              return ReadText(HKEY_CURRENT_USER, L"K", L"v", &text) == ERROR_SUCCESS &&
+                             text == L"fresh"
+                         ? 0
+                         : 1;
+            }),
+            0);
+}
+
 TEST_F(StoreProcessTest, MissingHiveReadsEmptyAndIsNotCreatedByReading) {
   HKEY key = nullptr;
   EXPECT_EQ(OpenKey(HKEY_LOCAL_MACHINE, L"Software", &key), ERROR_FILE_NOT_FOUND);
