@@ -102,7 +102,9 @@ LONG ReadValue(KeyHandle& handle, const wchar_t* name, DWORD* type, BYTE* data, 
   return hive.Read([&](Tx& tx) {
     orvanta::store::ValueView value{0, nullptr, 0};
     LONG status = tx.GetValue(handle.id, value_name.view(), &value);
-    if ((status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) &&
+    // Only answers from an open hive are kept: one that is missing (or cannot be opened) is
+    // looked at afresh each time, so that it is seen as soon as it appears or fails.
+    if ((status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) && state.serial != 0 &&
         tx.SnapshotId() == state.version) {
       orvanta::store::RememberValue(handle.root, state, handle.id, spelt, status, value.type,
                                     value.data, value.size);
@@ -128,7 +130,7 @@ LONG ResolvePath(Hive& hive, orvanta::store::Root root, std::uint64_t start, con
   });
   bool lasting =
       status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED;
-  if (lasting && snapshot == state.version) {
+  if (lasting && state.serial != 0 && snapshot == state.version) {
     orvanta::store::RememberPath(root, state, start, spelt, status, *id);
   }
   return status;

@@ -2,7 +2,8 @@
 //
 // wchar_t is 32 bits on Linux: a character beyond the Basic Multilingual Plane is one wchar_t here
 // and a surrogate pair in the store. An unpaired surrogate is carried through unchanged in both
-// directions, so no name or text is ever altered by a round trip.
+// directions. (Two wchar_t that are a high and a low surrogate in a row come back as the one
+// character that they pair to, as any UTF-16 reader would take them.)
 #ifndef ORVANTA_PLATFORM_TEXT_UTF16_H_
 #define ORVANTA_PLATFORM_TEXT_UTF16_H_
 
