@@ -16,6 +16,7 @@
 
 #include "orvanta/platform.h"
 #include "platform/store/hive_location.h"
+#include "platform/store/name_list.h"
 #include "platform/store/tx.h"
 
 namespace orvanta::store {
@@ -26,7 +27,7 @@ struct Listing {
   bool started = false;
   std::uint64_t version = 0;
   ListCursor cursor;
-  std::vector<std::wstring> names;
+  NameList names;
 };
 
 struct KeyHandle {

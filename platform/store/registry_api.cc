@@ -65,7 +65,7 @@ LONG WithListedName(KeyHandle& handle, Table table, DWORD index, Use&& use) {
   return use(listing.names[index]);
 }
 
-LONG CopyName(const std::wstring& name, wchar_t* out, DWORD* length) {
+LONG CopyName(std::wstring_view name, wchar_t* out, DWORD* length) {
   if (name.size() + 1 > *length) return ERROR_MORE_DATA;
   std::copy(name.begin(), name.end(), out);
   out[name.size()] = L'\0';
@@ -216,7 +216,7 @@ LSTATUS DoRegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length
     return ERROR_INVALID_PARAMETER;
   }
   if (!Grants(*handle, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  if (LONG status = WithListedName(*handle, Table::kKeys, index, [&](const std::wstring& found) {
+  if (LONG status = WithListedName(*handle, Table::kKeys, index, [&](std::wstring_view found) {
         return CopyName(found, name, name_length);
       })) {
     return status;
@@ -237,7 +237,7 @@ LSTATUS DoRegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length
   }
   if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   std::wstring found;
-  if (LONG status = WithListedName(*handle, Table::kValues, index, [&](const std::wstring& listed) {
+  if (LONG status = WithListedName(*handle, Table::kValues, index, [&](std::wstring_view listed) {
         found = listed;
         return ERROR_SUCCESS;
       })) {

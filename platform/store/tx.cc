@@ -12,17 +12,17 @@ namespace {
 
 MDB_val View(const void* data, std::size_t size) { return MDB_val{size, const_cast<void*>(data)}; }
 
-// The name as written, from a "K" or "V" record.
-std::wstring NameOf(Table table, const MDB_val& record) {
+// Appends the name as written, from a "K" or "V" record, to the list.
+void AppendName(Table table, const MDB_val& record, NameList& names) {
   const auto* bytes = static_cast<const char*>(record.mv_data);
-  if (table == Table::kKeys) {
-    if (record.mv_size < 8) return {};
-    return text::WideFromUtf16LeBytes(bytes + 8, record.mv_size - 8);
+  std::size_t offset = table == Table::kKeys ? 8 : 6;
+  std::size_t name_bytes = 0;
+  if (record.mv_size >= offset) {
+    name_bytes = table == Table::kKeys ? record.mv_size - 8 : 2 * std::size_t{GetU16(bytes + 4)};
+    if (record.mv_size < offset + name_bytes) name_bytes = 0;
   }
-  if (record.mv_size < 6) return {};
-  std::size_t name_bytes = 2 * std::size_t{GetU16(bytes + 4)};
-  if (record.mv_size < 6 + name_bytes) return {};
-  return text::WideFromUtf16LeBytes(bytes + 6, name_bytes);
+  text::AppendWideFromUtf16LeBytes(bytes + offset, name_bytes, names.Open());
+  names.Close();
 }
 
 bool SameLongPrefix(const MDB_val& a, const std::string& b) {
@@ -30,14 +30,16 @@ bool SameLongPrefix(const MDB_val& a, const std::string& b) {
          std::memcmp(a.mv_data, b.data(), kIndexKeyMaxBytes - 8) == 0;
 }
 
-// Long-form keys sort by the hash of the name after its first units; put a run of them that share
-// those units back into name order.
-void OrderByName(std::vector<std::wstring>& names, std::size_t first, std::size_t end) {
-  std::sort(names.begin() + static_cast<std::ptrdiff_t>(first),
-            names.begin() + static_cast<std::ptrdiff_t>(end),
-            [](const std::wstring& a, const std::wstring& b) {
-              return text::CompareFolded(text::ToUtf16(a), text::ToUtf16(b)) < 0;
-            });
+// Long-form keys sort by the hash of the name after its first units; put the run of them that
+// ends the list, from `first` on, back into name order.
+void OrderByName(NameList& names, std::size_t first) {
+  std::vector<std::wstring> run;
+  for (std::size_t i = first; i < names.size(); ++i) run.emplace_back(names[i]);
+  std::sort(run.begin(), run.end(), [](const std::wstring& a, const std::wstring& b) {
+    return text::CompareFolded(text::ToUtf16(a), text::ToUtf16(b)) < 0;
+  });
+  names.Truncate(first);
+  for (const std::wstring& name : run) names.Append(name);
 }
 
 }  // namespace
@@ -261,7 +263,7 @@ LONG Tx::DeleteValue(std::uint64_t key, std::u16string_view name) {
 }
 
 LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
-                   std::vector<std::wstring>* names) {
+                   NameList* names) {
   if (LONG status = CheckKey(owner)) return status;
   if (cursor->complete) return ERROR_SUCCESS;
   if (txn_ == nullptr) {
@@ -288,22 +290,22 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
     // A run of long forms that share their first units is read whole, so that it can be ordered.
     bool continues_run = read > 0 && SameLongPrefix(k, last);
     if (!continues_run) {
-      if (names->size() - run_start > 1) OrderByName(*names, run_start, names->size());
+      if (names->size() - run_start > 1) OrderByName(*names, run_start);
       if (read >= want) break;
       run_start = names->size();
     }
     last.assign(static_cast<const char*>(k.mv_data), k.mv_size);
-    names->push_back(NameOf(table, v));
+    AppendName(table, v, *names);
     ++read;
     rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
   }
   mdb_cursor_close(c);
   if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) {
-    names->resize(first);
+    names->Truncate(first);
     return Fail(rc);
   }
   bool ended = rc == MDB_NOTFOUND || !IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner);
-  if (ended && names->size() - run_start > 1) OrderByName(*names, run_start, names->size());
+  if (ended && names->size() - run_start > 1) OrderByName(*names, run_start);
   cursor->complete = ended;
   if (read > 0) cursor->after = last;
   return ERROR_SUCCESS;

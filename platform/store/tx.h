@@ -16,6 +16,7 @@
 #include "orvanta/platform.h"
 #include "platform/store/errors.h"
 #include "platform/store/key_path.h"
+#include "platform/store/name_list.h"
 #include "platform/store/records.h"
 
 namespace orvanta::store {
@@ -64,7 +65,7 @@ class Tx {
   // that follow `cursor`, in the order
   // of names compared without regard to case: at least `want` of them unless fewer are left.
   LONG ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
-                 std::vector<std::wstring>* names);
+                 NameList* names);
 
  private:
   LONG Get(const void* key, std::size_t size, MDB_val* data);

@@ -77,12 +77,10 @@ void AppendUtf16LeBytes(std::u16string_view units, std::string& out) {
   }
 }
 
-std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count) {
+void AppendWideFromUtf16LeBytes(const void* bytes, std::size_t byte_count, std::wstring& out) {
   const auto* b = static_cast<const unsigned char*>(bytes);
   std::size_t count = byte_count / 2;
   auto unit = [b](std::size_t i) { return static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8)); };
-  std::wstring out;
-  out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     char16_t u = unit(i);
     if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(unit(i + 1))) {
@@ -93,6 +91,12 @@ std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count) {
       out.push_back(static_cast<wchar_t>(u));
     }
   }
+}
+
+std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count) {
+  std::wstring out;
+  out.reserve(byte_count / 2);
+  AppendWideFromUtf16LeBytes(bytes, byte_count, out);
   return out;
 }
 

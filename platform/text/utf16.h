@@ -48,6 +48,7 @@ void AppendUtf16LeBytes(std::u16string_view units, std::string& out);
 
 // Little-endian UTF-16 bytes straight to wchar_t text, as ToWide(FromUtf16LeBytes(...)) would.
 std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count);
+void AppendWideFromUtf16LeBytes(const void* bytes, std::size_t byte_count, std::wstring& out);
 
 }  // namespace orvanta::text
 
