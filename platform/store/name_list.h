@@ -1,9 +1,10 @@
-// Names kept back to back in one buffer: a listing of many names costs a few allocations, not
-// one a name.
+// Names kept back to back in one buffer, as UTF-16 as the store holds them: a listing of many
+// names costs a few allocations, not one a name, and half the memory of wide text.
 #ifndef ORVANTA_PLATFORM_STORE_NAME_LIST_H_
 #define ORVANTA_PLATFORM_STORE_NAME_LIST_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,18 +14,21 @@ namespace orvanta::store {
 class NameList {
  public:
   std::size_t size() const { return ends_.size(); }
-  std::wstring_view operator[](std::size_t i) const {
+  std::u16string_view operator[](std::size_t i) const {
     std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::wstring_view(text_).substr(begin, ends_[i] - begin);
+    return std::u16string_view(text_).substr(begin, ends_[i] - begin);
   }
 
-  // The buffer to append the next name's characters to; Close ends that name.
-  std::wstring& Open() { return text_; }
-  void Close() { ends_.push_back(text_.size()); }
-
-  void Append(std::wstring_view name) {
+  // Appends a name from its little-endian UTF-16 bytes.
+  void AppendLittleEndian(const unsigned char* bytes, std::size_t byte_count) {
+    for (std::size_t i = 0; i + 1 < byte_count; i += 2) {
+      text_.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    }
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+  }
+  void Append(std::u16string_view name) {
     text_.append(name);
-    Close();
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
   }
   // Drops the names from `first` on.
   void Truncate(std::size_t first) {
@@ -33,8 +37,8 @@ class NameList {
   }
 
  private:
-  std::wstring text_;
-  std::vector<std::size_t> ends_;
+  std::u16string text_;
+  std::vector<std::uint32_t> ends_;  // a listing holds far fewer than 2^32 units
 };
 
 }  // namespace orvanta::store

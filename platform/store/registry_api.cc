@@ -65,11 +65,13 @@ LONG WithListedName(KeyHandle& handle, Table table, DWORD index, Use&& use) {
   return use(listing.names[index]);
 }
 
-LONG CopyName(std::wstring_view name, wchar_t* out, DWORD* length) {
-  if (name.size() + 1 > *length) return ERROR_MORE_DATA;
-  std::copy(name.begin(), name.end(), out);
-  out[name.size()] = L'\0';
-  *length = static_cast<DWORD>(name.size());
+// Copies a listed name into the caller's buffer of `*length` wchar_t, terminator included.
+LONG CopyName(std::u16string_view units, wchar_t* out, DWORD* length) {
+  std::size_t wide = orvanta::text::WideLength(units);
+  if (wide + 1 > *length) return ERROR_MORE_DATA;
+  orvanta::text::WriteWide(units, out);
+  out[wide] = L'\0';
+  *length = static_cast<DWORD>(wide);
   return ERROR_SUCCESS;
 }
 
@@ -216,7 +218,7 @@ LSTATUS DoRegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length
     return ERROR_INVALID_PARAMETER;
   }
   if (!Grants(*handle, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  if (LONG status = WithListedName(*handle, Table::kKeys, index, [&](std::wstring_view found) {
+  if (LONG status = WithListedName(*handle, Table::kKeys, index, [&](std::u16string_view found) {
         return CopyName(found, name, name_length);
       })) {
     return status;
@@ -236,18 +238,17 @@ LSTATUS DoRegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length
     return ERROR_INVALID_PARAMETER;
   }
   if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  std::wstring found;
-  if (LONG status = WithListedName(*handle, Table::kValues, index, [&](std::wstring_view listed) {
+  std::u16string found;
+  if (LONG status = WithListedName(*handle, Table::kValues, index, [&](std::u16string_view listed) {
         found = listed;
         return ERROR_SUCCESS;
       })) {
     return status;
   }
-  if (found.size() + 1 > *name_length) return ERROR_MORE_DATA;
+  if (orvanta::text::WideLength(found) + 1 > *name_length) return ERROR_MORE_DATA;
   if (type != nullptr || data != nullptr || size != nullptr) {
-    if (LONG status = ReadValue(*handle, found.c_str(), type, data, size)) {
-      return status;
-    }
+    std::wstring wide = orvanta::text::ToWide(found);
+    if (LONG status = ReadValue(*handle, wide.c_str(), type, data, size)) return status;
   }
   return CopyName(found, name, name_length);
 }

@@ -21,8 +21,7 @@ void AppendName(Table table, const MDB_val& record, NameList& names) {
     name_bytes = table == Table::kKeys ? record.mv_size - 8 : 2 * std::size_t{GetU16(bytes + 4)};
     if (record.mv_size < offset + name_bytes) name_bytes = 0;
   }
-  text::AppendWideFromUtf16LeBytes(bytes + offset, name_bytes, names.Open());
-  names.Close();
+  names.AppendLittleEndian(reinterpret_cast<const unsigned char*>(bytes) + offset, name_bytes);
 }
 
 bool SameLongPrefix(const MDB_val& a, const std::string& b) {
@@ -33,13 +32,13 @@ bool SameLongPrefix(const MDB_val& a, const std::string& b) {
 // Long-form keys sort by the hash of the name after its first units; put the run of them that
 // ends the list, from `first` on, back into name order.
 void OrderByName(NameList& names, std::size_t first) {
-  std::vector<std::wstring> run;
+  std::vector<std::u16string> run;
   for (std::size_t i = first; i < names.size(); ++i) run.emplace_back(names[i]);
-  std::sort(run.begin(), run.end(), [](const std::wstring& a, const std::wstring& b) {
-    return text::CompareFolded(text::ToUtf16(a), text::ToUtf16(b)) < 0;
+  std::sort(run.begin(), run.end(), [](const std::u16string& a, const std::u16string& b) {
+    return text::CompareFolded(a, b) < 0;
   });
   names.Truncate(first);
-  for (const std::wstring& name : run) names.Append(name);
+  for (const std::u16string& name : run) names.Append(name);
 }
 
 }  // namespace

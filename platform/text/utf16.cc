@@ -20,18 +20,32 @@ std::u16string ToUtf16(std::wstring_view text) {
   return out;
 }
 
-void AppendWide(std::u16string_view units, std::wstring& out) {
+namespace {
+
+// Passes each wchar_t that `units` becomes to `put`, joining surrogate pairs.
+template <typename Put>
+void DecodeUtf16(std::u16string_view units, Put&& put) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     char16_t unit = units[i];
     if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
       char32_t code = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
                       (static_cast<char32_t>(units[i + 1]) - 0xDC00);
-      out.push_back(static_cast<wchar_t>(code));
+      put(static_cast<wchar_t>(code));
       ++i;
     } else {
-      out.push_back(static_cast<wchar_t>(unit));
+      put(static_cast<wchar_t>(unit));
     }
   }
+}
+
+}  // namespace
+
+void AppendWide(std::u16string_view units, std::wstring& out) {
+  DecodeUtf16(units, [&out](wchar_t c) { out.push_back(c); });
+}
+
+void WriteWide(std::u16string_view units, wchar_t* out) {
+  DecodeUtf16(units, [&out](wchar_t c) { *out++ = c; });
 }
 
 std::wstring ToWide(std::u16string_view units) {
@@ -77,27 +91,8 @@ void AppendUtf16LeBytes(std::u16string_view units, std::string& out) {
   }
 }
 
-void AppendWideFromUtf16LeBytes(const void* bytes, std::size_t byte_count, std::wstring& out) {
-  const auto* b = static_cast<const unsigned char*>(bytes);
-  std::size_t count = byte_count / 2;
-  auto unit = [b](std::size_t i) { return static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8)); };
-  for (std::size_t i = 0; i < count; ++i) {
-    char16_t u = unit(i);
-    if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(unit(i + 1))) {
-      out.push_back(static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
-                                         (static_cast<char32_t>(unit(i + 1)) - 0xDC00)));
-      ++i;
-    } else {
-      out.push_back(static_cast<wchar_t>(u));
-    }
-  }
-}
-
 std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count) {
-  std::wstring out;
-  out.reserve(byte_count / 2);
-  AppendWideFromUtf16LeBytes(bytes, byte_count, out);
-  return out;
+  return ToWide(FromUtf16LeBytes(bytes, byte_count));
 }
 
 }  // namespace orvanta::text

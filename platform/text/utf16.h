@@ -36,6 +36,9 @@ std::u16string ToUtf16(std::wstring_view text);
 void AppendWide(std::u16string_view units, std::wstring& out);
 std::wstring ToWide(std::u16string_view units);
 
+// Writes `units` as wchar_t to `out`, which holds at least WideLength(units) characters.
+void WriteWide(std::u16string_view units, wchar_t* out);
+
 // The number of wchar_t characters that `units` becomes.
 std::size_t WideLength(std::u16string_view units);
 
@@ -48,7 +51,6 @@ void AppendUtf16LeBytes(std::u16string_view units, std::string& out);
 
 // Little-endian UTF-16 bytes straight to wchar_t text, as ToWide(FromUtf16LeBytes(...)) would.
 std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count);
-void AppendWideFromUtf16LeBytes(const void* bytes, std::size_t byte_count, std::wstring& out);
 
 }  // namespace orvanta::text
 
