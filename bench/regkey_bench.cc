@@ -3,7 +3,8 @@
 //   getter   the typical getter path: a CKRegKey for the user root and "Global" without the
 //            create flag, then ReadInt of a stored value; against one mdb_get of a record of the
 //            same size in a read transaction that is already open
-//   names    GetSubkeyNames of a key with 10,000 sub-keys against one with 100, time per name
+//   names    GetSubkeyNames of a key with 10,000 sub-keys against one with 100, time per name,
+//            each listing read from the hive; "renames", the unchanged keys listed again
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -65,8 +66,21 @@ void BM_Getter(benchmark::State& state) {
 
 void BM_RawGet(benchmark::State& state) { g_raw->TimeGets(state, g_raw_keys); }
 
-void ListNames(benchmark::State& state, const wchar_t* path, DWORD count) {
+// With `changed`, a write (not timed) before each listing retires the listings that the store
+// keeps, so that each one reads its names from the hive.
+void ListNames(benchmark::State& state, const wchar_t* path, DWORD count, bool changed) {
+  CKRegKey touch(HKEY_CURRENT_USER, L"Bench\\Touch", 1, 0);
+  int turn = 0;
   for (auto _ : state) {
+    if (changed) {
+      state.PauseTiming();
+      bool written = touch.WriteInt(L"Turn", turn ^= 1) != 0;
+      state.ResumeTiming();
+      if (!written) {
+        state.SkipWithError("the change before a listing failed");
+        break;
+      }
+    }
     CKRegKey key(HKEY_CURRENT_USER, path, 0, 0);
     CStringArray names;
     if (!key.GetSubkeyNames(names) || names.GetSize() != count) {
@@ -77,8 +91,12 @@ void ListNames(benchmark::State& state, const wchar_t* path, DWORD count) {
   }
 }
 
-void BM_NamesWide(benchmark::State& state) { ListNames(state, kWidePath, kWideCount); }
-void BM_NamesNarrow(benchmark::State& state) { ListNames(state, kNarrowPath, kNarrowCount); }
+void BM_NamesWide(benchmark::State& state) { ListNames(state, kWidePath, kWideCount, true); }
+void BM_NamesNarrow(benchmark::State& state) { ListNames(state, kNarrowPath, kNarrowCount, true); }
+void BM_RenamesWide(benchmark::State& state) { ListNames(state, kWidePath, kWideCount, false); }
+void BM_RenamesNarrow(benchmark::State& state) {
+  ListNames(state, kNarrowPath, kNarrowCount, false);
+}
 
 struct Registration {
   const char* name;
@@ -91,8 +109,11 @@ void Register() {
   const Registration registrations[] = {
       {"BM_Getter", BM_Getter, 0.2, benchmark::kNanosecond},
       {"BM_RawGet", BM_RawGet, 0.2, benchmark::kNanosecond},
-      {"BM_NamesWide", BM_NamesWide, 0.3, benchmark::kMicrosecond},
-      {"BM_NamesNarrow", BM_NamesNarrow, 0.3, benchmark::kMicrosecond},
+      // Each changed listing waits for a durable commit first (not timed).
+      {"BM_NamesWide", BM_NamesWide, 0.05, benchmark::kMicrosecond},
+      {"BM_NamesNarrow", BM_NamesNarrow, 0.02, benchmark::kMicrosecond},
+      {"BM_RenamesWide", BM_RenamesWide, 0.3, benchmark::kMicrosecond},
+      {"BM_RenamesNarrow", BM_RenamesNarrow, 0.3, benchmark::kMicrosecond},
   };
   for (const Registration& r : registrations) {
     benchmark::RegisterBenchmark(r.name, r.function)
@@ -117,6 +138,9 @@ int main(int argc, char** argv) {
                              25.0, "CKRegKey(HKCU, \"Global\") + ReadInt / mdb_get");
   orvanta::bench::PrintRatio("names", reporter.Median("BM_NamesWide") / kWideCount,
                              reporter.Median("BM_NamesNarrow") / kNarrowCount, 1.5,
-                             "GetSubkeyNames per name, 10,000 sub-keys / 100 sub-keys");
+                             "GetSubkeyNames per name, 10,000 sub-keys / 100, read from the hive");
+  orvanta::bench::PrintRatio("renames", reporter.Median("BM_RenamesWide") / kWideCount,
+                             reporter.Median("BM_RenamesNarrow") / kNarrowCount, 1.5,
+                             "the same, the unchanged keys listed again");
   return 0;
 }

@@ -3,7 +3,9 @@
 //
 //   read   open + query size + query data + close of a REG_SZ on a four-level path, against one
 //          mdb_get of a record of the same size in a read transaction that is already open
-//   list   listing sub-keys by index, time per name: 10,000 sub-keys against 100
+//   list   listing sub-keys by index, time per name: 10,000 sub-keys against 100, each listing
+//          read from the hive (a change before each one retires the listings the store keeps);
+//          and "relist", the same keys listed again unchanged
 //   write  RegSetValueExW of a small REG_SZ (a durable commit), against a raw LMDB write
 //          transaction putting a record of the same size, with the store's flags; the two are
 //          made in turns and the figure is the ratio of their medians
@@ -239,11 +241,29 @@ void BM_RawRenewGet(benchmark::State& state) {
 
 // --- list ---
 
-// A fresh handle per iteration, so that every iteration reads the whole listing from the hive
-// rather than the names that a handle keeps from its last listing.
-void ListSubKeys(benchmark::State& state, const wchar_t* path, DWORD count) {
+// A fresh handle per iteration. With `changed`, a write (not timed) before each listing retires
+// every listing the store keeps, so that each one reads all its names from the hive; without it,
+// listings of the unchanged key are shared, as a program's repeated listings are.
+void ListSubKeys(benchmark::State& state, const wchar_t* path, DWORD count, bool changed) {
   wchar_t name[256];
+  HKEY touch = nullptr;
+  if (changed && RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Kelvane\\Bench\\Touch", 0, nullptr,
+                                 REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &touch,
+                                 nullptr) != ERROR_SUCCESS) {
+    state.SkipWithError("cannot open the key that changes the hive");
+    return;
+  }
+  std::size_t turn = 0;
   for (auto _ : state) {
+    if (changed) {
+      state.PauseTiming();
+      bool written = SetSz(touch, kWriteName, kWriteData[turn ^= 1]);
+      state.ResumeTiming();
+      if (!written) {
+        state.SkipWithError("the change before a listing failed");
+        break;
+      }
+    }
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
       state.SkipWithError("cannot open the listed key");
@@ -262,11 +282,16 @@ void ListSubKeys(benchmark::State& state, const wchar_t* path, DWORD count) {
       break;
     }
   }
+  if (touch != nullptr) RegCloseKey(touch);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
 }
 
-void BM_ListWide(benchmark::State& state) { ListSubKeys(state, kWidePath, kWideCount); }
-void BM_ListNarrow(benchmark::State& state) { ListSubKeys(state, kNarrowPath, kNarrowCount); }
+void BM_ListWide(benchmark::State& state) { ListSubKeys(state, kWidePath, kWideCount, true); }
+void BM_ListNarrow(benchmark::State& state) { ListSubKeys(state, kNarrowPath, kNarrowCount, true); }
+void BM_RelistWide(benchmark::State& state) { ListSubKeys(state, kWidePath, kWideCount, false); }
+void BM_RelistNarrow(benchmark::State& state) {
+  ListSubKeys(state, kNarrowPath, kNarrowCount, false);
+}
 
 // --- write ---
 
@@ -334,14 +359,22 @@ void Register() {
       ->MinTime(0.2)
       ->Repetitions(kRepetitions)
       ->Unit(benchmark::kNanosecond);
-  benchmark::RegisterBenchmark("BM_ListWide", BM_ListWide)
-      ->MinTime(0.3)
-      ->Repetitions(kRepetitions)
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_ListNarrow", BM_ListNarrow)
-      ->MinTime(0.3)
-      ->Repetitions(kRepetitions)
-      ->Unit(benchmark::kMicrosecond);
+  // Each changed listing waits for a durable commit first (not timed): a short measured time
+  // keeps the run short.
+  struct Listing {
+    const char* name;
+    void (*function)(benchmark::State&);
+    double min_time;
+  } const listings[] = {{"BM_ListWide", BM_ListWide, 0.05},
+                        {"BM_ListNarrow", BM_ListNarrow, 0.02},
+                        {"BM_RelistWide", BM_RelistWide, 0.3},
+                        {"BM_RelistNarrow", BM_RelistNarrow, 0.3}};
+  for (const Listing& listing : listings) {
+    benchmark::RegisterBenchmark(listing.name, listing.function)
+        ->MinTime(listing.min_time)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMicrosecond);
+  }
   // A fixed count keeps the run short: every iteration is two durable commits.
   benchmark::RegisterBenchmark("BM_WriteInTurns", BM_WriteInTurns)
       ->Iterations(300)
@@ -368,7 +401,10 @@ int main(int argc, char** argv) {
              "open+query size+query data+close / mdb_get");
   PrintRatio("list", reporter.Median("BM_ListWide") / kWideCount,
              reporter.Median("BM_ListNarrow") / kNarrowCount, 1.5,
-             "per name, 10,000 sub-keys / 100 sub-keys");
+             "per name, 10,000 sub-keys / 100 sub-keys, each listing read from the hive");
+  PrintRatio("relist", reporter.Median("BM_RelistWide") / kWideCount,
+             reporter.Median("BM_RelistNarrow") / kNarrowCount, 1.5,
+             "the same, listing the unchanged keys again through new handles");
   double renewed = reporter.Median("BM_RawRenewGet");
   if (renewed > 0) {
     std::printf("  (info: renew + mdb_get + reset %.3g us, a store read %.1f of them)\n",

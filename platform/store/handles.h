@@ -27,7 +27,9 @@ struct Listing {
   bool started = false;
   std::uint64_t version = 0;
   ListCursor cursor;
-  NameList names;
+  // Made when the listing starts. Once complete it is never changed again, so that it can be
+  // shared with the thread's cache of recent listings and with other handles of the same key.
+  std::shared_ptr<NameList> names;
 };
 
 struct KeyHandle {

@@ -41,9 +41,21 @@ struct ValueEntry {
   std::vector<BYTE> data;
 };
 
+struct ListingEntry {
+  HiveState state{0, 0};
+  Root root = Root::kUser;
+  std::uint64_t key = 0;
+  Table table = Table::kKeys;
+  std::shared_ptr<NameList> names;
+};
+
+constexpr std::size_t kListings = 4;  // a few recent listings, replaced in turn
+
 struct ThreadCaches {
   std::array<PathEntry, kEntries> paths[kRootCount];
   std::array<ValueEntry, kEntries> values[kRootCount];
+  std::array<ListingEntry, kListings> listings;
+  std::size_t next_listing = 0;
 };
 
 thread_local ThreadCaches t_caches;
@@ -92,6 +104,24 @@ void RememberValue(Root root, HiveState state, std::uint64_t key, std::wstring_v
   entry.status = status;
   entry.type = type;
   entry.data.assign(data, data + size);
+}
+
+std::shared_ptr<NameList> FindCachedListing(Root root, HiveState state, std::uint64_t key,
+                                            Table table) {
+  for (const ListingEntry& entry : t_caches.listings) {
+    if (entry.names != nullptr && entry.root == root && entry.key == key && entry.table == table &&
+        entry.state.serial == state.serial && entry.state.version == state.version) {
+      return entry.names;
+    }
+  }
+  return nullptr;
+}
+
+void RememberListing(Root root, HiveState state, std::uint64_t key, Table table,
+                     std::shared_ptr<NameList> names) {
+  ListingEntry& entry = t_caches.listings[t_caches.next_listing];
+  t_caches.next_listing = (t_caches.next_listing + 1) % kListings;
+  entry = ListingEntry{state, root, key, table, std::move(names)};
 }
 
 }  // namespace orvanta::store

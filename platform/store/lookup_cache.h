@@ -1,20 +1,23 @@
 // What recent lookups found, kept per thread for as long as the hive stays unchanged: the key that
-// a path leads to, and the value that a name holds.
+// a path leads to, the value that a name holds, and the names that a key lists.
 //
 // Settings are read far more often than they change, and mostly by the same paths and names, so a
-// repeated open or query costs no transaction and no conversion. Every entry holds the hive's
-// version (the id of its last committed transaction) and is used only while that version is still
-// the latest, so it answers exactly as a lookup would. Paths and names are matched as the caller
-// spelt them; another spelling is a miss that looks the store up.
+// repeated open, query or listing costs no transaction and no conversion. Every entry holds the
+// hive's version (the id of its last committed transaction) and is used only while that version is
+// still the latest, so it answers exactly as a lookup would. Paths and names are matched as the
+// caller spelt them; another spelling is a miss that looks the store up.
 #ifndef ORVANTA_PLATFORM_STORE_LOOKUP_CACHE_H_
 #define ORVANTA_PLATFORM_STORE_LOOKUP_CACHE_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "orvanta/platform.h"
 #include "platform/store/hive_location.h"
+#include "platform/store/name_list.h"
+#include "platform/store/records.h"
 
 namespace orvanta::store {
 
@@ -43,6 +46,13 @@ bool FindCachedValue(Root root, HiveState state, std::uint64_t key, std::wstring
 inline constexpr std::size_t kCachedValueLimit = 1024;
 void RememberValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
                    LONG status, DWORD type, const BYTE* data, std::size_t size);
+
+// The complete listing of key `key`'s sub-keys or values (Table::kKeys or Table::kValues), or
+// null. A listing is shared, never changed once complete.
+std::shared_ptr<NameList> FindCachedListing(Root root, HiveState state, std::uint64_t key,
+                                            Table table);
+void RememberListing(Root root, HiveState state, std::uint64_t key, Table table,
+                     std::shared_ptr<NameList> names);
 
 }  // namespace orvanta::store
 

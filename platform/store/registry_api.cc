@@ -41,18 +41,32 @@ LONG WithListedName(KeyHandle& handle, Table table, DWORD index, Use&& use) {
   Hive& hive = Hive::Of(handle.root);
   std::lock_guard<std::mutex> lock(handle.mutex);
   Listing& listing = handle.ListingOf(table);
-  bool current = listing.started && listing.version == hive.Version();
-  if (!current || (index >= listing.names.size() && !listing.cursor.complete)) {
+  orvanta::store::HiveState state = hive.State();
+  bool current = listing.started && listing.version == state.version;
+  if (!current && state.serial != 0) {
+    // The same key listed a moment ago, through this handle or another: the names are shared.
+    if (auto names = orvanta::store::FindCachedListing(handle.root, state, handle.id, table)) {
+      listing = Listing{};
+      listing.started = true;
+      listing.version = state.version;
+      listing.cursor.complete = true;
+      listing.names = std::move(names);
+      current = true;
+    }
+  }
+  if (!current || (index >= listing.names->size() && !listing.cursor.complete)) {
     LONG status = hive.Read([&](Tx& tx) {
       if (!listing.started || listing.version != tx.SnapshotId()) {
         listing = Listing{};
         listing.started = true;
         listing.version = tx.SnapshotId();
+        listing.names = std::make_shared<orvanta::store::NameList>();
       }
-      while (index >= listing.names.size() && !listing.cursor.complete) {
-        std::size_t want = std::max(kListingChunk, index + 1 - listing.names.size());
-        if (LONG s = tx.ListNames(table, handle.id, want, &listing.cursor, &listing.names))
+      while (index >= listing.names->size() && !listing.cursor.complete) {
+        std::size_t want = std::max(kListingChunk, index + 1 - listing.names->size());
+        if (LONG s = tx.ListNames(table, handle.id, want, &listing.cursor, listing.names.get())) {
           return s;
+        }
       }
       return ERROR_SUCCESS;
     });
@@ -60,9 +74,12 @@ LONG WithListedName(KeyHandle& handle, Table table, DWORD index, Use&& use) {
       listing = Listing{};
       return status;
     }
+    if (listing.cursor.complete && state.serial != 0 && listing.version == state.version) {
+      orvanta::store::RememberListing(handle.root, state, handle.id, table, listing.names);
+    }
   }
-  if (index >= listing.names.size()) return ERROR_NO_MORE_ITEMS;
-  return use(listing.names[index]);
+  if (index >= listing.names->size()) return ERROR_NO_MORE_ITEMS;
+  return use((*listing.names)[index]);
 }
 
 // Copies a listed name into the caller's buffer of `*length` wchar_t, terminator included.

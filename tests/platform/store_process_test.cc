@@ -90,6 +90,31 @@ TEST_F(StoreProcessTest, RepeatedLookupsFollowEveryChangeMadeElsewhere) {
   }
 }
 
+TEST_F(StoreProcessTest, ListingAKeyAgainThroughANewHandleShowsChangesMadeElsewhere) {
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Listed\\A", L"v", L"1"), ERROR_SUCCESS);
+  auto list = [] {
+    HKEY key = nullptr;
+    std::vector<std::wstring> names;
+    if (OpenKey(HKEY_CURRENT_USER, L"Listed", &key) != ERROR_SUCCESS) return names;
+    ListSubKeys(key, &names);
+    RegCloseKey(key);
+    return names;
+  };
+  EXPECT_EQ(list(), std::vector<std::wstring>({L"A"}));
+  EXPECT_EQ(list(), std::vector<std::wstring>({L"A"}));
+  ASSERT_EQ(RunInChild([] { return WriteText(HKEY_CURRENT_USER, L"Listed\\B", L"v", L"1"); }), 0);
+  EXPECT_EQ(list(), std::vector<std::wstring>({L"A", L"B"}));
+  ASSERT_EQ(RunInChild([] {
+              HKEY key = nullptr;
+              if (OpenKey(HKEY_CURRENT_USER, L"Listed", &key, KEY_READ | KEY_WRITE)) return 1;
+              LONG status = RegDeleteKeyW(key, L"A");
+              RegCloseKey(key);
+              return status == ERROR_SUCCESS ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(list(), std::vector<std::wstring>({L"B"}));
+}
+
 TEST_F(StoreProcessTest, ForkedChildUsesTheHiveItInheritedAndLeavesTheParentsIntact) {
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"K", L"n", L"0"), ERROR_SUCCESS);
   HKEY key = nullptr;
