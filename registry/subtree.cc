@@ -2,47 +2,22 @@
 #include "orvanta/regkey.h"
 #include "platform/registry.h"
 #include "registry/key_frame.h"
+#include "registry/value_io.h"
 
 using orvanta::registry::KeyFrame;
 using orvanta::registry::kReadAccess;
 using orvanta::registry::kReadWriteAccess;
 
-namespace {
-
-// Names longer than this end a listing, as the listing buffers hold 512 characters.
-constexpr DWORD kNameBufferLength = 512;
-
-template <typename Enumerate>
-void ListNames(Enumerate enumerate, CStringArray& names) {
-  names.RemoveAll();
-  for (DWORD index = 0;; ++index) {
-    wchar_t name[kNameBufferLength];
-    DWORD length = kNameBufferLength;
-    if (enumerate(index, name, &length) != ERROR_SUCCESS) return;
-    names.Add(CString(name, static_cast<int>(length)));
-  }
-}
-
-}  // namespace
-
 int CKRegKey::GetSubkeyNames(CStringArray& names) {
   return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
-    ListNames(
-        [key](DWORD index, wchar_t* name, DWORD* length) {
-          return RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
-        },
-        names);
+    orvanta::registry::ListSubKeyNames(key, names);
     return true;
   });
 }
 
 int CKRegKey::GetSubvalueNames(CStringArray& names) {
   return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
-    ListNames(
-        [key](DWORD index, wchar_t* name, DWORD* length) {
-          return RegEnumValueW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
-        },
-        names);
+    orvanta::registry::ListValueNames(key, names);
     return true;
   });
 }

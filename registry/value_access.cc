@@ -9,6 +9,7 @@
 #include "platform/text/utf16.h"
 #include "registry/key_frame.h"
 #include "registry/number_text.h"
+#include "registry/value_io.h"
 
 using orvanta::registry::KeyFrame;
 using orvanta::registry::kReadAccess;
@@ -16,39 +17,13 @@ using orvanta::registry::kReadWriteAccess;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using orvanta::registry::Bytes;
+using orvanta::registry::QueryWhole;
+using orvanta::registry::SetUnits;
+using orvanta::registry::SetValue;
+using orvanta::registry::TextOf;
 
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
-
-// Reads a value by the two-query protocol: type and size, then exactly that many bytes.
-bool QueryWhole(HKEY key, const wchar_t* name, DWORD* type, Bytes* data) {
-  DWORD size = 0;
-  if (RegQueryValueExW(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) return false;
-  Bytes buffer(size);
-  if (RegQueryValueExW(key, name, nullptr, type, buffer.data(), &size) != ERROR_SUCCESS) {
-    return false;
-  }
-  buffer.resize(size);
-  *data = std::move(buffer);
-  return true;
-}
-
-// The stored text up to its first zero character or the end of the data.
-std::wstring TextOf(const Bytes& data) {
-  std::u16string units = orvanta::text::FromUtf16LeBytes(data.data(), data.size());
-  return orvanta::text::ToWide(std::u16string_view(units).substr(0, units.find(u'\0')));
-}
-
-bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::size_t size) {
-  return RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data),
-                        static_cast<DWORD>(size)) == ERROR_SUCCESS;
-}
-
-bool SetText(HKEY key, const wchar_t* name, DWORD type, const std::u16string& units) {
-  std::string bytes;
-  orvanta::text::AppendUtf16LeBytes(units, bytes);
-  return SetValue(key, name, type, bytes.data(), bytes.size());
-}
 
 }  // namespace
 
@@ -101,18 +76,7 @@ int CKRegKey::ReadDword(const wchar_t* name, DWORD* value) {
 
 int CKRegKey::ReadBin(const wchar_t* name, unsigned char* buffer, DWORD* size) {
   return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
-    if (size == nullptr) return false;
-    DWORD type = 0;
-    DWORD stored = 0;
-    bool found = RegQueryValueExW(key, name, nullptr, &type, nullptr, &stored) == ERROR_SUCCESS;
-    if (!found || type != REG_BINARY || stored > *size || (buffer == nullptr && stored != 0)) {
-      *size = found ? stored : 0;
-      return false;
-    }
-    DWORD read = *size;
-    bool ok = RegQueryValueExW(key, name, nullptr, &type, buffer, &read) == ERROR_SUCCESS;
-    *size = ok ? read : stored;
-    return ok;
+    return size != nullptr && orvanta::registry::QueryBinary(key, name, buffer, size);
   });
 }
 
@@ -135,11 +99,8 @@ int CKRegKey::ReadMultiStr(const wchar_t* name, CStringArray& list) {
 
 int CKRegKey::WriteStr(const wchar_t* name, const wchar_t* text) {
   if (text == nullptr) return 0;
-  return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
-    std::u16string units = orvanta::text::ToUtf16(text);
-    units.push_back(u'\0');
-    return SetText(key, name, REG_SZ, units);
-  });
+  return KeyFrame::Run(*this, kReadWriteAccess,
+                       [&](HKEY key) { return orvanta::registry::SetText(key, name, text); });
 }
 
 int CKRegKey::WriteInt(const wchar_t* name, int value) {
@@ -172,6 +133,6 @@ int CKRegKey::WriteMultiStr(const wchar_t* name, CStringArray& list) {
       units.push_back(u'\0');
     }
     units.push_back(u'\0');
-    return SetText(key, name, REG_MULTI_SZ, units);
+    return SetUnits(key, name, REG_MULTI_SZ, units);
   });
 }

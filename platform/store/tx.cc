@@ -177,12 +177,18 @@ LONG Tx::DeleteKey(std::uint64_t start, const KeyPath& path) {
 LONG Tx::DeleteTree(std::uint64_t start, const KeyPath& path) {
   std::uint64_t target = 0;
   if (LONG status = Resolve(start, path, &target)) return status;
-  if (LONG s = DeleteBelow(target)) return s;
-  if (LONG s = DeleteOwnedValues(target)) return s;
-  return target == kRootKeyId ? ERROR_SUCCESS : Unlink(target);
+  return RemoveTree(target);
 }
 
-// Removes every sub-key of `id`, depth first, with their values.
+// Removes `id` with its values and everything below it, depth first; a root only loses what it
+// holds.
+LONG Tx::RemoveTree(std::uint64_t id) {
+  if (LONG s = DeleteBelow(id)) return s;
+  if (LONG s = DeleteOwnedValues(id)) return s;
+  return id == kRootKeyId ? ERROR_SUCCESS : Unlink(id);
+}
+
+// Removes every sub-key of `id` with everything below it.
 LONG Tx::DeleteBelow(std::uint64_t id) {
   std::vector<std::uint64_t> children;
   MDB_cursor* cursor = nullptr;
@@ -202,9 +208,7 @@ LONG Tx::DeleteBelow(std::uint64_t id) {
   mdb_cursor_close(cursor);
   if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) return Fail(rc);
   for (std::uint64_t child : children) {
-    if (LONG s = DeleteBelow(child)) return s;
-    if (LONG s = DeleteOwnedValues(child)) return s;
-    if (LONG s = Unlink(child)) return s;
+    if (LONG s = RemoveTree(child)) return s;
   }
   return ERROR_SUCCESS;
 }

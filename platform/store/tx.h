@@ -79,6 +79,7 @@ class Tx {
   LONG NextId(std::uint64_t* id);
   LONG HasChildren(std::uint64_t id, bool* has);
   LONG DeleteOwnedValues(std::uint64_t id);
+  LONG RemoveTree(std::uint64_t id);
   LONG DeleteBelow(std::uint64_t id);
   LONG Unlink(std::uint64_t id);
   LONG Fail(int code) const;

@@ -1,0 +1,89 @@
+#include "registry/value_io.h"
+
+#include "platform/registry.h"
+#include "platform/text/utf16.h"
+
+namespace orvanta::registry {
+namespace {
+
+constexpr DWORD kNameBufferLength = 512;
+
+template <typename Enumerate>
+void ListNames(Enumerate enumerate, CStringArray& names) {
+  names.RemoveAll();
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[kNameBufferLength];
+    DWORD length = kNameBufferLength;
+    if (enumerate(index, name, &length) != ERROR_SUCCESS) return;
+    names.Add(CString(name, static_cast<int>(length)));
+  }
+}
+
+}  // namespace
+
+bool QueryWhole(HKEY key, const wchar_t* name, DWORD* type, Bytes* data) {
+  DWORD size = 0;
+  if (RegQueryValueExW(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) return false;
+  Bytes buffer(size);
+  if (RegQueryValueExW(key, name, nullptr, type, buffer.data(), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  buffer.resize(size);
+  *data = std::move(buffer);
+  return true;
+}
+
+bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size) {
+  DWORD type = 0;
+  DWORD stored = 0;
+  bool found = RegQueryValueExW(key, name, nullptr, &type, nullptr, &stored) == ERROR_SUCCESS;
+  if (!found || type != REG_BINARY || stored > *size || (buffer == nullptr && stored != 0)) {
+    *size = found ? stored : 0;
+    return false;
+  }
+  DWORD read = *size;
+  bool ok = RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(buffer), &read) ==
+            ERROR_SUCCESS;
+  *size = ok ? read : stored;
+  return ok;
+}
+
+std::wstring TextOf(const Bytes& data) {
+  std::u16string units = text::FromUtf16LeBytes(data.data(), data.size());
+  return text::ToWide(std::u16string_view(units).substr(0, units.find(u'\0')));
+}
+
+bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::size_t size) {
+  return RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data),
+                        static_cast<DWORD>(size)) == ERROR_SUCCESS;
+}
+
+bool SetUnits(HKEY key, const wchar_t* name, DWORD type, const std::u16string& units) {
+  std::string bytes;
+  text::AppendUtf16LeBytes(units, bytes);
+  return SetValue(key, name, type, bytes.data(), bytes.size());
+}
+
+bool SetText(HKEY key, const wchar_t* name, const wchar_t* text) {
+  std::u16string units = text::ToUtf16(text);
+  units.push_back(u'\0');
+  return SetUnits(key, name, REG_SZ, units);
+}
+
+void ListSubKeyNames(HKEY key, CStringArray& names) {
+  ListNames(
+      [key](DWORD index, wchar_t* name, DWORD* length) {
+        return RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+      },
+      names);
+}
+
+void ListValueNames(HKEY key, CStringArray& names) {
+  ListNames(
+      [key](DWORD index, wchar_t* name, DWORD* length) {
+        return RegEnumValueW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+      },
+      names);
+}
+
+}  // namespace orvanta::registry

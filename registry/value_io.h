@@ -1,0 +1,43 @@
+// Single values read and written on an open store key, as the key object and the profile helpers
+// both store them.
+#ifndef ORVANTA_REGISTRY_VALUE_IO_H_
+#define ORVANTA_REGISTRY_VALUE_IO_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "orvanta/afx.h"
+#include "orvanta/platform.h"
+
+namespace orvanta::registry {
+
+using Bytes = std::vector<BYTE>;
+
+// Reads a value by the two-query protocol: type and size, then exactly that many bytes.
+bool QueryWhole(HKEY key, const wchar_t* name, DWORD* type, Bytes* data);
+
+// A REG_BINARY value into `buffer`, `*size` its capacity in and the size out. When the value is
+// missing, of another type or larger than the capacity: false, with the stored size in `*size`
+// (0 for a missing value) and the buffer untouched.
+bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size);
+
+// Stored text up to its first zero character or the end of the data.
+std::wstring TextOf(const Bytes& data);
+
+bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::size_t size);
+
+// Stores UTF-16 `units` (as given: terminators included by the caller) with `type`.
+bool SetUnits(HKEY key, const wchar_t* name, DWORD type, const std::u16string& units);
+
+// Stores `text` as a zero-terminated REG_SZ.
+bool SetText(HKEY key, const wchar_t* name, const wchar_t* text);
+
+// Empties `names`, then appends the key's sub-key (or value) names by index until the first
+// failure: no more names, or one longer than 511 characters (the listing buffers hold 512).
+void ListSubKeyNames(HKEY key, CStringArray& names);
+void ListValueNames(HKEY key, CStringArray& names);
+
+}  // namespace orvanta::registry
+
+#endif  // ORVANTA_REGISTRY_VALUE_IO_H_
