@@ -1,0 +1,154 @@
+#include "platform/files/trusted.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace orvanta::files {
+namespace {
+
+bool Refuse(Problem* problem, const std::string& path, const std::string& why, int error = 0) {
+  problem->error = error;
+  problem->text = path + ": " + why;
+  return false;
+}
+
+int FailWithErrno(Problem* problem, const std::string& path, const char* what) {
+  int error = errno;
+  Refuse(problem, path, std::string(what) + ": " + std::strerror(error), error);
+  return -1;
+}
+
+// Makes the missing folders above `path`, each with `mode`.
+void MakeParents(const std::string& path, mode_t mode) {
+  for (std::size_t cut = path.find('/', 1); cut != std::string::npos;
+       cut = path.find('/', cut + 1)) {
+    mkdir(path.substr(0, cut).c_str(), mode);  // an error shows when the folder itself is made
+  }
+}
+
+bool OwnerAllowed(const struct stat& info, const TrustRule& rule) {
+  if (rule.root_may_own && info.st_uid == 0) return true;
+  if (rule.caller_may_own && info.st_uid == geteuid()) return true;
+  return rule.writer_group != kNoGroup && info.st_gid == rule.writer_group;
+}
+
+}  // namespace
+
+bool MeetsRule(const struct stat& info, bool directory, const TrustRule& rule,
+               const std::string& path, Problem* problem) {
+  if (S_ISLNK(info.st_mode)) return Refuse(problem, path, "is a symbolic link");
+  if (directory && !S_ISDIR(info.st_mode)) return Refuse(problem, path, "is not a folder");
+  if (!directory && !S_ISREG(info.st_mode)) return Refuse(problem, path, "is not a regular file");
+  if (!OwnerAllowed(info, rule)) {
+    char owner[64];
+    std::snprintf(owner, sizeof owner, "owned by another user (uid %u)",
+                  static_cast<unsigned>(info.st_uid));
+    return Refuse(problem, path, owner);
+  }
+  mode_t bits = info.st_mode & 07777;
+  if (rule.exact_mode != 0 && bits != rule.exact_mode) {
+    char mode[64];
+    std::snprintf(mode, sizeof mode, "has mode %04o, not %04o", static_cast<unsigned>(bits),
+                  static_cast<unsigned>(rule.exact_mode));
+    return Refuse(problem, path, mode);
+  }
+  if ((bits & S_IWOTH) != 0) return Refuse(problem, path, "is writable by other users");
+  if ((bits & S_IWGRP) != 0 &&
+      (rule.writer_group == kNoGroup || info.st_gid != rule.writer_group)) {
+    return Refuse(problem, path, "is writable by its group");
+  }
+  problem->error = 0;
+  problem->text.clear();
+  return true;
+}
+
+int OpenFolder(const std::string& path, const TrustRule& rule, bool create, mode_t mode,
+               mode_t parent_mode, Problem* problem) {
+  bool made = false;
+  if (create) {
+    MakeParents(path, parent_mode);
+    made = mkdir(path.c_str(), mode) == 0;
+    if (!made && errno != EEXIST) return FailWithErrno(problem, path, "cannot create the folder");
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) {
+      struct stat info;
+      if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        Refuse(problem, path, "is a symbolic link");
+        return -1;
+      }
+    }
+    return FailWithErrno(problem, path, "cannot open the folder");
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    FailWithErrno(problem, path, "cannot examine the folder");
+    close(fd);
+    return -1;
+  }
+  // A folder this call made is ours whatever the umask left of its mode; only then is it repaired.
+  if (made && (info.st_mode & 07777) != mode) {
+    if (fchmod(fd, mode) != 0) {
+      FailWithErrno(problem, path, "cannot set the folder's mode");
+      close(fd);
+      return -1;
+    }
+    info.st_mode = (info.st_mode & ~mode_t{07777}) | mode;
+  }
+  if (!MeetsRule(info, true, rule, path, problem)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int OpenFile(int folder, const std::string& folder_path, const char* name, int flags, mode_t mode,
+             const TrustRule& rule, Problem* problem, bool* created) {
+  std::string path = folder_path + "/" + name;
+  bool made = false;
+  int fd = -1;
+  if ((flags & O_CREAT) != 0) {
+    // Made with O_EXCL, so that "made by this call" is certain; an existing file is opened as is.
+    fd = openat(folder, name, (flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC) & ~O_TRUNC, mode);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+      fd = openat(folder, name, (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_CLOEXEC);
+    }
+  } else {
+    fd = openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      Refuse(problem, path, "is a symbolic link");
+      return -1;
+    }
+    return FailWithErrno(problem, path, "cannot open");
+  }
+  if (created != nullptr) *created = made;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    FailWithErrno(problem, path, "cannot examine");
+    close(fd);
+    return -1;
+  }
+  if (made && (info.st_mode & 07777) != mode) {
+    if (fchmod(fd, mode) != 0) {
+      FailWithErrno(problem, path, "cannot set its mode");
+      close(fd);
+      return -1;
+    }
+    info.st_mode = (info.st_mode & ~mode_t{07777}) | mode;
+  }
+  if (!MeetsRule(info, false, rule, path, problem)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace orvanta::files
