@@ -33,7 +33,8 @@ void MakeParents(const std::string& path, mode_t mode) {
 bool OwnerAllowed(const struct stat& info, const TrustRule& rule) {
   if (rule.root_may_own && info.st_uid == 0) return true;
   if (rule.caller_may_own && info.st_uid == geteuid()) return true;
-  return rule.writer_group != kNoGroup && info.st_gid == rule.writer_group;
+  return rule.writer_group_may_own && rule.writer_group != kNoGroup &&
+         info.st_gid == rule.writer_group;
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ inline constexpr gid_t kNoGroup = static_cast<gid_t>(-1);
 struct TrustRule {
   bool root_may_own = false;    // owned by root (uid 0)
   bool caller_may_own = false;  // owned by the effective user
-  gid_t writer_group = kNoGroup;  // a group whose members may own and write it, or kNoGroup
+  gid_t writer_group = kNoGroup;  // a group that may write it (the installer's), or kNoGroup
+  bool writer_group_may_own = false;  // and whose members may own it (files, never the folder)
   mode_t exact_mode = 0;  // when set, the permission bits must be exactly these (0700: private)
 };
 
