@@ -12,10 +12,13 @@ struct Fault {
 
 Fault g_faults[kOperationCount];
 std::atomic<std::size_t> g_map_size{std::size_t{1} << 30};
+// Per thread, so that counting costs the calls no shared cache line.
+thread_local std::size_t t_operation_count = 0;
 
 }  // namespace
 
 LONG TakeFault(Operation operation) {
+  ++t_operation_count;
   Fault& fault = g_faults[static_cast<int>(operation)];
   if (fault.remaining.load(std::memory_order_relaxed) <= 0) return ERROR_SUCCESS;
   if (fault.remaining.fetch_sub(1) <= 0) return ERROR_SUCCESS;
@@ -25,6 +28,8 @@ LONG TakeFault(Operation operation) {
 std::size_t MapSize() { return g_map_size.load(); }
 
 namespace testing {
+
+std::size_t OperationCount() { return t_operation_count; }
 
 void FailNext(Operation operation, LONG error, int count) {
   Fault& fault = g_faults[static_cast<int>(operation)];

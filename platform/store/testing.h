@@ -1,5 +1,5 @@
-// Hooks for the library's tests: the count of open handles, fault injection at the registry seam,
-// and a small map for filling a hive. Not exported from the shared library.
+// Hooks for the library's tests: the counts of open handles and of calls, fault injection at the
+// registry seam, and a small map for filling a hive. Not exported from the shared library.
 #ifndef ORVANTA_PLATFORM_STORE_TESTING_H_
 #define ORVANTA_PLATFORM_STORE_TESTING_H_
 
@@ -28,6 +28,10 @@ namespace testing {
 // Handles that an open or create returned and no close has ended.
 std::size_t OpenHandleCount();
 
+// Calls of the nine registry operations that this thread has made so far, refused ones included:
+// how much work at the seam a piece of library code costs.
+std::size_t OperationCount();
+
 // The next `count` calls of `operation` fail with `error` before doing anything (a close that the
 // store refuses keeps its handle open).
 void FailNext(Operation operation, LONG error, int count = 1);
@@ -38,7 +42,8 @@ void SetMapSize(std::size_t bytes);
 
 }  // namespace testing
 
-// The fault armed for `operation`, or ERROR_SUCCESS; consumes one armed failure.
+// The fault armed for `operation`, or ERROR_SUCCESS; consumes one armed failure. Every operation
+// calls it first, so it also counts the calls.
 LONG TakeFault(Operation operation);
 
 std::size_t MapSize();
