@@ -1,14 +1,17 @@
 #include "platform/named/named_objects.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <new>
 #include <string>
 
+#include "platform/files/trusted.h"
+#include "platform/named/errors.h"
+#include "platform/named/flock.h"
+#include "platform/named/folder_hold.h"
 #include "platform/named/runtime_folder.h"
 #include "platform/named/testing.h"
 
@@ -28,20 +31,6 @@ thread_local DWORD last_error = ERROR_SUCCESS;
 
 void SetLastError(DWORD error) { last_error = error; }
 
-DWORD ErrorFromErrno(int code) {
-  switch (code) {
-    case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case ENOLCK:
-      return ERROR_GEN_FAILURE;
-    default:
-      return ERROR_ACCESS_DENIED;
-  }
-}
-
 // The file name of an object: its name as it stands, limited to characters that make a safe file
 // name. Empty when the name has others, or none.
 std::string FileNameOf(LPCWSTR name) {
@@ -54,17 +43,9 @@ std::string FileNameOf(LPCWSTR name) {
   return file;
 }
 
-// flock, tried again when a signal interrupts it.
-int Flock(int fd, int operation) {
-  int result;
-  do {
-    result = flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
-// Opens a new open file description of the object's lock file in the runtime folder. Returns -1
-// after setting the last error when it cannot.
+// Opens a new open file description of the object's lock file in the runtime folder, counted in
+// the process's hold of the folder until CloseLockFile. Returns -1 after setting the last error
+// when it cannot.
 int OpenLockFile(LPCWSTR name) {
   std::string file = FileNameOf(name);
   if (file.empty()) {
@@ -77,29 +58,37 @@ int OpenLockFile(LPCWSTR name) {
     SetLastError(error);
     return -1;
   }
-  int fd =
-      openat(folder, file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-  int open_errno = errno;
-  close(folder);
+  // Only this user can write in the folder, but a FIFO or a device there is still no lock file,
+  // and opening a FIFO would wait for a writer forever: it is opened without blocking, then
+  // refused as no regular file.
+  files::TrustRule rule;
+  rule.caller_may_own = true;
+  files::Problem problem;
+  int fd = files::OpenFile(folder, RuntimeFolderPath(), file.c_str(),
+                           O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0600, rule, &problem);
   if (fd < 0) {
-    SetLastError(ErrorFromErrno(open_errno));
+    close(folder);
+    SetLastError(ErrorFromProblem(problem));
     return -1;
   }
-  // Only this user can write in the folder, but a FIFO or a device there is still no lock file.
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+  if (!HoldRuntimeFolder(folder, &error)) {
     close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(error);
     return -1;
   }
   return fd;
+}
+
+void CloseLockFile(int fd) {
+  close(fd);
+  ReleaseRuntimeFolder();
 }
 
 // Wraps a descriptor in a handle; closes it and returns nullptr when there is no memory.
 HANDLE NewHandle(Kind kind, int fd) {
   HANDLE handle = new (std::nothrow) NamedObject{kind, fd, false};
   if (handle == nullptr) {
-    close(fd);
+    CloseLockFile(fd);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   }
   return handle;
@@ -185,7 +174,7 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL in
   if (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) {
       SetLastError(ErrorFromErrno(errno));
-      close(fd);
+      CloseLockFile(fd);
       return nullptr;
     }
     found = ERROR_ALREADY_EXISTS;
@@ -195,7 +184,7 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL in
   // its own two locks, which is never long.
   if (Flock(fd, LOCK_SH) != 0) {
     SetLastError(ErrorFromErrno(errno));
-    close(fd);
+    CloseLockFile(fd);
     return nullptr;
   }
   HANDLE handle = NewHandle(Kind::kMarker, fd);
@@ -209,7 +198,7 @@ BOOL CloseHandle(HANDLE handle) {
     return 0;
   }
   if (handle->kind == Kind::kMutex && handle->owned) Flock(handle->fd, LOCK_UN);
-  close(handle->fd);
+  CloseLockFile(handle->fd);
   delete handle;
   SetLastError(ERROR_SUCCESS);
   return 1;

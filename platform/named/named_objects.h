@@ -3,7 +3,10 @@
 //
 // The functions have the names, arguments and results of their kernel32 models, so that the code
 // that uses them reads as it would on Windows. On Linux each object is a lock file named by the
-// object's name in the user's runtime folder (see runtime_folder.h):
+// object's name in the user's runtime folder (see runtime_folder.h). A lock file must be a regular
+// file of the user: it is opened with O_NOFOLLOW | O_NONBLOCK, so that a symbolic link, a FIFO or
+// a device in its place is refused (ERROR_ACCESS_DENIED) at once, never followed or waited on.
+// While the process has any handle open it also holds the folder itself (see folder_hold.h).
 //
 //   mutex   A handle is one open file description of the mutex file. WaitForSingleObject takes an
 //           exclusive flock on it, ReleaseMutex drops it. flock belongs to the open file

@@ -1,4 +1,10 @@
 // The folder that holds the lock files of the named objects: one per user, private to that user.
+//
+// It is "/tmp/orvanta-<effective uid>", chosen by the effective user alone: every process of a
+// user (a desktop program, a cron job, a service) meets every other there, whatever its
+// environment says. While a process has named objects open it holds the folder under a shared
+// flock (see folder_hold.h), so that cleaners of /tmp which pass over locked folders leave the lock
+// files alone. Deleting the folder by hand while programs use it breaks the arbitration.
 #ifndef ORVANTA_PLATFORM_NAMED_RUNTIME_FOLDER_H_
 #define ORVANTA_PLATFORM_NAMED_RUNTIME_FOLDER_H_
 
@@ -8,10 +14,9 @@
 
 namespace orvanta::named {
 
-// Where the folder is: "$XDG_RUNTIME_DIR/orvanta" when XDG_RUNTIME_DIR is an absolute path, else
-// "/tmp/orvanta-<effective uid>". The environment is read on the first call of the process and the
-// answer kept, so a program (or a test) may set XDG_RUNTIME_DIR before its first arbitration call.
-const std::string& RuntimeFolderPath();
+// Where the folder is for the effective user of the moment (or where the test hook in testing.h
+// put it).
+std::string RuntimeFolderPath();
 
 // Opens the folder (close-on-exec, read-only), creating it with mode 0700 if it is missing, and
 // returns its descriptor. Returns -1 and sets *error when it cannot be made or is not safe: the

@@ -1,7 +1,9 @@
-// Fault injection at the named-object seam, for the library's tests. Not exported from the shared
-// library.
+// Test hooks at the named-object seam: fault injection, and a runtime folder of the test's own.
+// Not exported from the shared library.
 #ifndef ORVANTA_PLATFORM_NAMED_TESTING_H_
 #define ORVANTA_PLATFORM_NAMED_TESTING_H_
+
+#include <string>
 
 #include "orvanta/platform.h"
 
@@ -17,6 +19,11 @@ namespace testing {
 // before doing anything: a create returns nullptr, a wait WAIT_FAILED.
 void FailNext(Operation operation, DWORD error, int count = 1, int skip = 0);
 void ClearFaults();
+
+// From now on this process, and the children it forks, keep their lock files in `path` instead
+// of the user's folder, with the same checks; an empty path gives the user's folder back. Call it
+// while no other thread uses named objects.
+void UseRuntimeFolder(const std::string& path);
 
 }  // namespace testing
 

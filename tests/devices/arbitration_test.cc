@@ -3,15 +3,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -55,7 +58,9 @@ TEST_F(ArbitrationTest, FreeSystemLetsAUserInAndMarksOnlyTheUser) {
   EXPECT_EQ(user.Results(), Results{true});
   EXPECT_TRUE(UserMarkerHeld());
   EXPECT_FALSE(EditorMarkerHeld());
+  EXPECT_TRUE(folder_.locked()) << "cleaners of /tmp must pass the folder over";
   EXPECT_EQ(user.Exit(), 0);
+  EXPECT_FALSE(folder_.locked());
 }
 
 TEST_F(ArbitrationTest, FreeSystemLetsTheEditorInAndMarksBoth) {
@@ -130,6 +135,7 @@ TEST_P(ArbitrationEndingTest, SystemIsFreeAgainWhenTheEditorEnds) {
   EXPECT_TRUE(std::filesystem::exists(folder_.objects() + "/" + kEditorMarkerName));
   EXPECT_FALSE(UserMarkerHeld());
   EXPECT_FALSE(EditorMarkerHeld());
+  EXPECT_FALSE(folder_.locked());
   EXPECT_TRUE(EnterOnce(kUser));
   EXPECT_TRUE(EnterOnce(kEditor));
 }
@@ -456,14 +462,69 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false}));
 
-TEST(ArbitrationFolderSetting, RuntimeFolderMissingAltogetherRefusesEntry) {
-  // XDG_RUNTIME_DIR names a folder that is not there: no fallback to somewhere else.
-  EXPECT_EQ(RunInChild([] {
-              setenv("XDG_RUNTIME_DIR", "/nonexistent/orvanta-arbitration-test", 1);
-              return (EnterInstrumentUser() ? 1 : 0) + (EnterInstrumentEditor() ? 2 : 0);
-            }),
-            0);
+// Runs `body` in a child with a /tmp of its own (a fresh tmpfs in a mount namespace of its own), so
+// that the folder every process of the user shares is never the machine's. kNoPrivateTmp when the
+// child cannot have one.
+constexpr int kNoPrivateTmp = 77;
+
+int RunWithPrivateTmp(const std::function<int()>& body) {
+  return RunInChild([&body] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+      return kNoPrivateTmp;
+    }
+    return body();
+  });
 }
+
+// Two processes of one user, only one of them with XDG_RUNTIME_DIR set: the second must be
+// refused beside the first.
+struct EnvironmentCase {
+  const char* name;
+  Role first;
+  bool first_has_runtime_dir;
+  Role second;
+  bool second_has_runtime_dir;
+};
+
+// Names the case in test listings.
+void PrintTo(const EnvironmentCase& c, std::ostream* out) { *out << c.name; }
+
+class ArbitrationEnvironmentTest : public ::testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(ArbitrationEnvironmentTest, ProcessesOfOneUserMeetWhateverTheirEnvironment) {
+  const EnvironmentCase& c = GetParam();
+  int result = RunWithPrivateTmp([&c] {
+    const std::string runtime_dir = "/tmp/runtime-dir";
+    if (mkdir(runtime_dir.c_str(), 0700) != 0) return 10;
+    auto environment = [&runtime_dir](bool has_runtime_dir) {
+      if (has_runtime_dir) {
+        setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+      } else {
+        unsetenv("XDG_RUNTIME_DIR");
+      }
+    };
+    environment(c.first_has_runtime_dir);
+    Participant first({c.first});
+    if (first.Results() != Results{true}) return 11;
+    environment(c.second_has_runtime_dir);
+    Participant second({c.second});
+    if (second.Results() != Results{false}) return 12;
+    // Both looked in the one folder of the effective user.
+    if (!Held("/tmp/orvanta-" + std::to_string(geteuid()), kUserMarkerName)) return 13;
+    return first.Exit() == 0 && second.Exit() == 0 ? 0 : 14;
+  });
+  if (result == kNoPrivateTmp) GTEST_SKIP() << "needs a mount namespace of its own";
+  EXPECT_EQ(result, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, ArbitrationEnvironmentTest,
+    ::testing::Values(
+        EnvironmentCase{"EditorWithRuntimeDirKeepsOutAUserWithout", kEditor, true, kUser, false},
+        EnvironmentCase{"EditorWithoutKeepsOutAUserWith", kEditor, false, kUser, true},
+        EnvironmentCase{"UserWithoutKeepsOutAnEditorWith", kUser, false, kEditor, true}));
 
 }  // namespace
 }  // namespace orvanta::testing

@@ -1,9 +1,12 @@
 // The named mutex and markers that the arbitration stands on.
 #include "platform/named/named_objects.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -185,41 +188,121 @@ TEST_F(NamedObjectsTest, UnsafeFolderFailsWithAccessDenied) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
-struct PathCase {
+TEST_F(NamedObjectsTest, FolderIsLockedWhileAnyHandleOfTheProcessIsOpen) {
+  EXPECT_FALSE(folder_.locked());
+  HANDLE mutex = CreateMutexW(nullptr, 0, L"mutex");
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_TRUE(folder_.locked());
+  HANDLE marker = NewMarker();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(CloseHandle(mutex), 1);
+  EXPECT_TRUE(folder_.locked()) << "the marker still holds it";
+
+  // The lock is shared, so that every process of the user can hold the folder at once.
+  int other = open(folder_.objects().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
+  close(other);
+
+  // A forked child shares the marker; closing its copy must not unlock the parent's.
+  EXPECT_EQ(orvanta::testing::RunInChild([marker] { return CloseHandle(marker) == 1 ? 0 : 1; }), 0);
+  EXPECT_TRUE(folder_.locked());
+  EXPECT_EQ(CloseHandle(marker), 1);
+  EXPECT_FALSE(folder_.locked());
+}
+
+// Something other than the user's own regular file where a lock file belongs.
+struct PlantedCase {
   const char* name;
-  const char* runtime;  // XDG_RUNTIME_DIR, or nullptr for none
-  bool under_runtime;   // expected: "$XDG_RUNTIME_DIR/orvanta", else "/tmp/orvanta-<euid>"
+  void (*plant)(const std::string& file);
+  bool needs_root = false;  // to give it to someone else
 };
 
 // Names the case in test listings.
-void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.name; }
 
-class RuntimeFolderPathTest : public ::testing::TestWithParam<PathCase> {};
+class LockFileTest : public NamedObjectsTest, public ::testing::WithParamInterface<PlantedCase> {};
 
-TEST_P(RuntimeFolderPathTest, FollowsTheEnvironmentAtFirstUse) {
-  const PathCase& c = GetParam();
-  // In a child each time, since the answer is kept after the first call.
-  EXPECT_EQ(orvanta::testing::RunInChild([&c] {
-              if (c.runtime == nullptr) {
+TEST_P(LockFileTest, AnythingButTheUsersRegularFileIsRefusedPromptlyAndLeftAlone) {
+  if (GetParam().needs_root && geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(mkdir(folder_.objects().c_str(), 0700), 0);
+  const std::string file = folder_.objects() + "/planted";
+  GetParam().plant(file);
+  struct stat planted;
+  ASSERT_EQ(lstat(file.c_str(), &planted), 0);
+
+  // In a child with an alarm, so that an open that blocks fails the test instead of hanging it.
+  EXPECT_EQ(orvanta::testing::RunInChild([this] {
+              alarm(5);
+              if (CreateMutexW(nullptr, 0, L"planted") != nullptr) return 1;
+              if (GetLastError() != ERROR_ACCESS_DENIED) return 2;
+              if (NewMarker(L"planted") != nullptr) return 3;
+              if (GetLastError() != ERROR_ACCESS_DENIED) return 4;
+              return folder_.locked() ? 5 : 0;  // a refused call holds nothing
+            }),
+            0);
+  struct stat after;
+  ASSERT_EQ(lstat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, planted.st_mode);
+  EXPECT_EQ(after.st_uid, planted.st_uid);
+}
+
+void PlantFifo(const std::string& file) {
+  if (mkfifo(file.c_str(), 0600) != 0) abort();
+}
+
+void PlantFolder(const std::string& file) {
+  if (mkdir(file.c_str(), 0700) != 0) abort();
+}
+
+void PlantFile(const std::string& file) {
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || close(fd) != 0) abort();
+}
+
+void PlantSymbolicLink(const std::string& file) {
+  PlantFile(file + ".target");
+  if (symlink((file + ".target").c_str(), file.c_str()) != 0) abort();
+}
+
+void PlantAnotherUsersFile(const std::string& file) {
+  PlantFile(file);
+  if (chown(file.c_str(), 65534, 65534) != 0) abort();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, LockFileTest,
+    ::testing::Values(PlantedCase{"Fifo", PlantFifo}, PlantedCase{"Folder", PlantFolder},
+                      PlantedCase{"SymbolicLink", PlantSymbolicLink},
+                      PlantedCase{"AnotherUsersFile", PlantAnotherUsersFile, true}));
+
+// XDG_RUNTIME_DIR as a process may have it: set to something, empty, or unset (nullptr).
+class RuntimeFolderPathTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RuntimeFolderPathTest, IsTheEffectiveUsersWhateverTheEnvironment) {
+  const char* runtime = GetParam();
+  EXPECT_EQ(orvanta::testing::RunInChild([runtime] {
+              if (runtime == nullptr) {
                 unsetenv("XDG_RUNTIME_DIR");
               } else {
-                setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+                setenv("XDG_RUNTIME_DIR", runtime, 1);
               }
-              std::string expected = c.under_runtime ? std::string(c.runtime) + "/orvanta"
-                                                     : "/tmp/orvanta-" + std::to_string(geteuid());
-              if (RuntimeFolderPath() != expected) return 1;
-              // Later changes of the environment do not move it.
-              setenv("XDG_RUNTIME_DIR", "/elsewhere", 1);
-              return RuntimeFolderPath() == expected ? 0 : 2;
+              return RuntimeFolderPath() == "/tmp/orvanta-" + std::to_string(geteuid()) ? 0 : 1;
             }),
             0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RuntimeFolderPathTest,
-                         ::testing::Values(PathCase{"Absolute", "/run/user/1000", true},
-                                           PathCase{"Relative", "run/user/1000", false},
-                                           PathCase{"Empty", "", false},
-                                           PathCase{"Unset", nullptr, false}));
+INSTANTIATE_TEST_SUITE_P(Environments, RuntimeFolderPathTest,
+                         ::testing::Values("/run/user/1000", "run/user/1000", "", nullptr));
+
+TEST(RuntimeFolderOwnerTest, FollowsTheEffectiveUserNotTheRealOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  EXPECT_EQ(orvanta::testing::RunInChild([] {
+              if (seteuid(65534) != 0) return 2;
+              return RuntimeFolderPath() == "/tmp/orvanta-65534" ? 0 : 1;
+            }),
+            0);
+}
 
 }  // namespace
 }  // namespace orvanta::named

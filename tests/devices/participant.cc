@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "orvanta/arbitration.h"
+#include "platform/named/testing.h"
 
 namespace orvanta::testing {
 namespace {
@@ -152,14 +153,17 @@ PrivateRuntimeFolder::PrivateRuntimeFolder() {
   std::string pattern = "/tmp/orvanta-arbitration-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return;  // path_ stays empty; the tests check it
   path_ = std::move(pattern);
-  setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  named::testing::UseRuntimeFolder(objects());
 }
 
 PrivateRuntimeFolder::~PrivateRuntimeFolder() {
   if (path_.empty()) return;
+  named::testing::UseRuntimeFolder("");
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
+
+bool PrivateRuntimeFolder::locked() const { return Held(path_, "orvanta"); }
 
 bool Held(const std::string& folder, const char* name) {
   int fd = open((folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);

@@ -56,8 +56,8 @@ class Participant {
   size_t calls_ = 0;
 };
 
-// The runtime folder of one test: a fresh folder, mode 0700, which XDG_RUNTIME_DIR names for the
-// test process and its children from then on. Removed afterwards.
+// The runtime folder of one test: "orvanta" in a fresh folder of mode 0700, made the folder of the
+// named objects for the test process and the children it forks from then on. Removed afterwards.
 class PrivateRuntimeFolder {
  public:
   PrivateRuntimeFolder();
@@ -66,8 +66,10 @@ class PrivateRuntimeFolder {
   ~PrivateRuntimeFolder();
 
   const std::string& path() const { return path_; }
-  // The folder that holds the lock files.
+  // The folder that holds the lock files (not made yet).
   std::string objects() const { return path_ + "/orvanta"; }
+  // Whether some process holds that folder itself locked, as cleaners of /tmp look for.
+  bool locked() const;
 
  private:
   std::string path_;
