@@ -12,9 +12,11 @@ LONG TranslateError(int code, Direction direction) {
       return ERROR_SUCCESS;
     case MDB_NOTFOUND:
     case ENOENT:
+    case ENOTDIR:
       return ERROR_FILE_NOT_FOUND;
     case EACCES:
     case EPERM:
+    case ELOOP:  // a symbolic link where none may be
     case EROFS:
       return ERROR_ACCESS_DENIED;
     case MDB_MAP_FULL:

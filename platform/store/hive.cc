@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/store/data_file.h"
+#include "platform/store/hive_format.h"
 #include "platform/store/records.h"
 #include "platform/store/testing.h"
 
@@ -44,6 +47,7 @@ struct ThreadReaders {
     MDB_txn* txn = nullptr;
     std::uint64_t serial = 0;
     bool busy = false;
+    std::shared_ptr<Snapshot> snapshot;  // the published copy that `txn` reads, if any
   };
   Slot slots[kRootCount];
 
@@ -54,8 +58,20 @@ struct ThreadReaders {
       if (slot.txn != nullptr && hive != nullptr && hive->open_.load(std::memory_order_acquire) &&
           hive->serial_.load(std::memory_order_relaxed) == slot.serial) {
         mdb_txn_abort(slot.txn);
+        slot.txn = nullptr;
       }
     }
+  }
+
+  // A slot left by an environment this thread no longer uses (the parent process's, inherited
+  // through fork): its transaction must not be ended here, only left be.
+  static void Abandon(Slot& slot) {
+    std::lock_guard<std::mutex> lock(HiveRegistry::mutex);
+    HiveRegistry::abandoned.push_back(slot.txn);
+    if (slot.snapshot != nullptr) {
+      HiveRegistry::abandoned.push_back(new std::shared_ptr<Snapshot>(std::move(slot.snapshot)));
+    }
+    slot = Slot{};
   }
 };
 
@@ -69,32 +85,25 @@ std::string Describe(const std::string& folder, const char* what, int code) {
   return folder + ": " + what + " (" + mdb_strerror(code) + ")";
 }
 
-bool CanWrite(const std::string& path) {
-  return faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+LONG Refused(const files::Problem& p, std::string* problem) {
+  *problem = p.text;
+  return p.error == 0 ? ERROR_ACCESS_DENIED : TranslateError(p.error, Direction::kRead);
 }
 
-// Creates `folder` and its missing parents. The last gets `mode`; parents are made 0755 for the
-// shared hive and 0700 for a private one.
-int MakeFolders(const std::string& folder, mode_t mode) {
-  mode_t parent_mode = (mode & 0077) != 0 ? 0755 : 0700;
-  for (std::size_t cut = folder.find('/', 1);; cut = folder.find('/', cut + 1)) {
-    bool last = cut == std::string::npos;
-    std::string part = last ? folder : folder.substr(0, cut);
-    if (mkdir(part.c_str(), last ? mode : parent_mode) != 0 && errno != EEXIST) return errno;
-    if (last) break;
-  }
-  return chmod(folder.c_str(), mode) == 0 ? 0 : errno;  // exact, whatever the umask
-}
-
-void SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
+int Flock(int fd, int operation) {
+  int result;
+  do {
+    result = flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
 }
 
 }  // namespace
+
+Hive::WriteLease::~WriteLease() {
+  if (txn != nullptr) mdb_txn_abort(txn);
+  if (locked_fd >= 0) Flock(locked_fd, LOCK_UN);
+}
 
 Hive& Hive::Of(Root root) {
   HiveRegistry::RegisterForkHandlers();
@@ -134,138 +143,158 @@ LONG Hive::EnsureOpen(bool create) {
     return Fail(std::string(RootName(root_)) + ": no home folder to keep the user hive in",
                 ERROR_ACCESS_DENIED);
   }
-  struct stat info;
-  std::string data = location.folder + "/data.mdb";
-  if (stat(data.c_str(), &info) != 0) {
-    int error = errno;
-    if (error != ENOENT && error != ENOTDIR) {
-      return Fail(data + ": " + std::strerror(error), TranslateError(error, Direction::kRead));
-    }
-    if (!create) return ERROR_FILE_NOT_FOUND;
+  auto folder = std::make_unique<HiveFolder>();
+  std::string problem;
+  LONG status = folder->Open(location, create, &problem);
+  if (status == ERROR_FILE_NOT_FOUND) return status;
+  if (status != ERROR_SUCCESS) return Fail(std::move(problem), status);
+  bool writable = folder->MayWrite();
+  if (writable || !location.shared) return OpenLive(std::move(folder), writable, create);
+  if (create) {
+    return Fail(folder->path() + "/" + kDataFile + ": read-only for this user",
+                ERROR_ACCESS_DENIED);
   }
-  return OpenEnvironment(location, create);
+  return OpenPublished(std::move(folder));
 }
 
-LONG Hive::OpenEnvironment(const HiveLocation& location, bool create) {
-  const std::string& folder = location.folder;
-  std::string data = folder + "/data.mdb";
-  std::string lock = folder + "/lock.mdb";
-  struct stat info;
-  bool exists = stat(data.c_str(), &info) == 0;
-  mode_t folder_mode = location.shared ? 0755 : 0700;
-  mode_t data_mode = location.shared ? 0644 : 0600;
-  if (!exists) {
-    if (int error = MakeFolders(folder, folder_mode)) {
-      return Fail(folder + ": cannot create the hive's folder: " + std::strerror(error),
-                  TranslateError(error, Direction::kWrite));
-    }
+LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool create) {
+  const std::string& path = folder->path();
+  std::string data_path = path + "/" + kDataFile;
+  if (create && !writable) return Fail(data_path + ": read-only for this user", ERROR_ACCESS_DENIED);
+  files::Problem p;
+  int data_fd = folder->OpenFile(kDataFile, O_RDONLY | (create ? O_CREAT : 0), true, &p);
+  if (data_fd < 0) {
+    if (p.error == ENOENT) return ERROR_FILE_NOT_FOUND;
+    std::string problem;
+    LONG status = Refused(p, &problem);
+    return Fail(std::move(problem), status);
   }
-  bool writable =
-      !exists || (CanWrite(data) && (access(lock.c_str(), F_OK) != 0 || CanWrite(lock)));
-  if (create && !writable) {
-    return Fail(data + ": read-only for this user", ERROR_ACCESS_DENIED);
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) close(fd);
+    }
+  } data{data_fd};
+  MetaPage meta;
+  std::string problem;
+  LONG checked = CheckDataFile(data_fd, data_path, &meta, &problem);
+  if (checked == ERROR_BADDB) return Fail(std::move(problem), ERROR_BADDB);
+  // An empty file is a hive that its writer has not laid out yet: nothing to read.
+  if (checked == ERROR_FILE_NOT_FOUND && !create) return ERROR_FILE_NOT_FOUND;
+  if (writable) {
+    if (LONG status = PrepareLockFile(*folder, &problem)) return Fail(std::move(problem), status);
+  } else {
+    int lock_fd = folder->OpenFile(kLockFile, O_RDONLY, true, &p);
+    if (lock_fd < 0 && p.error != ENOENT) {
+      LONG status = Refused(p, &problem);
+      return Fail(std::move(problem), status);
+    }
+    if (lock_fd >= 0) close(lock_fd);
+  }
+  std::unique_ptr<Generation> generation;
+  if (writable && folder->shared()) {
+    generation = std::make_unique<Generation>();
+    if (LONG status = generation->Open(*folder, true, &problem)) {
+      return Fail(std::move(problem), status);
+    }
   }
 
   MDB_env* env = nullptr;
   if (int rc = mdb_env_create(&env)) {
-    return Fail(Describe(folder, "cannot open", rc), ERROR_NOT_ENOUGH_MEMORY);
+    return Fail(Describe(path, "cannot open", rc), ERROR_NOT_ENOUGH_MEMORY);
   }
+  auto give_up = [&](std::string why, LONG status) {
+    mdb_env_close(env);
+    return Fail(std::move(why), status);
+  };
   mdb_env_set_mapsize(env, MapSize());
   mdb_env_set_maxreaders(env, kMaxReaders);
   unsigned flags = MDB_NOTLS | (writable ? 0u : unsigned{MDB_RDONLY});
-  if (int rc = mdb_env_open(env, folder.c_str(), flags, data_mode)) {
-    mdb_env_close(env);
+  // Through the checked folder's descriptor: LMDB opens exactly the files that were checked.
+  if (int rc = mdb_env_open(env, PathOfDescriptor(folder->fd(), path).c_str(), flags,
+                            folder->FileMode(true))) {
     LONG status = TranslateError(rc, Direction::kRead);
-    return Fail(
-        Describe(folder, status == ERROR_BADDB ? "not a readable registry hive" : "cannot open",
-                 rc),
+    return give_up(
+        Describe(path, status == ERROR_BADDB ? "not a readable registry hive" : "cannot open", rc),
         status);
   }
-  if (!exists) {
-    chmod(data.c_str(), data_mode);
-    chmod(lock.c_str(), data_mode);
-    SyncFolder(folder);
-  }
-  // Every reader registers itself in the lock file. LMDB makes it anew, with the data file's mode
-  // less the umask, whenever it is missing (it may be removed while no process uses the hive), so
-  // the shared hive's writer opens such a file to everyone. A lock file that a group may write is
-  // an installer's choice, and stays as it is.
-  struct stat lock_info;
-  if (location.shared && writable && stat(lock.c_str(), &lock_info) == 0 &&
-      (lock_info.st_mode & S_IWGRP) == 0) {
-    chmod(lock.c_str(), 0666);
+  int lmdb_fd = -1;
+  struct stat opened, ours, lock;
+  if (mdb_env_get_fd(env, &lmdb_fd) != 0 || fstat(lmdb_fd, &opened) != 0 ||
+      fstat(data_fd, &ours) != 0 || IdOf(opened) != IdOf(ours) ||
+      fstatat(folder->fd(), kLockFile, &lock, AT_SYMLINK_NOFOLLOW) != 0) {
+    return give_up(data_path + ": replaced while it was being opened", ERROR_BADDB);
   }
   int dead = 0;
   mdb_reader_check(env, &dead);
 
-  // Check the format, or lay out a new hive in its first transaction.
+  // The format is checked in a read transaction, which never waits for a writer; a new hive is
+  // laid out by its first write.
   MDB_txn* txn = nullptr;
-  auto give_up = [&](std::string problem, LONG status) {
-    if (txn != nullptr) mdb_txn_abort(txn);
-    mdb_env_close(env);
-    return Fail(std::move(problem), status);
-  };
-  if (int rc = mdb_txn_begin(env, nullptr, writable ? 0 : MDB_RDONLY, &txn)) {
-    txn = nullptr;
-    return give_up(Describe(folder, "cannot read", rc), TranslateError(rc, Direction::kRead));
-  }
-  MDB_dbi db;
+  MDB_dbi db = 0;
+  int rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+  if (rc == 0) rc = mdb_dbi_open(txn, nullptr, 0, &db);
+  std::uint32_t format = kNoFormat;
+  std::string why;
+  LONG status = rc == 0 ? ReadFormat(txn, db, &format, &why) : TranslateError(rc, Direction::kRead);
+  std::uint64_t txnid = txn != nullptr ? mdb_txn_id(txn) : 0;
+  if (txn != nullptr) mdb_txn_abort(txn);
+  if (rc != 0) return give_up(Describe(path, "cannot read", rc), status);
+  if (status != ERROR_SUCCESS) return give_up(path + why, status);
+  if (format == kNoFormat && !writable) return give_up(path + ": empty", ERROR_FILE_NOT_FOUND);
   MDB_stat stat;
-  int rc = mdb_dbi_open(txn, nullptr, 0, &db);
-  if (rc == 0) rc = mdb_stat(txn, db, &stat);
-  if (rc != 0) {
-    return give_up(Describe(folder, "cannot read", rc), TranslateError(rc, Direction::kRead));
+  mdb_env_stat(env, &stat);
+
+  // A writer that finds the readers' copy behind the hive (nothing published yet, or a writer
+  // that died between its commit and its publication) publishes it now. No other thread of this
+  // process can write before the hive is open; other processes are kept out by the flock.
+  if (generation != nullptr && format != kNoFormat && generation->PublishedTxnid() != txnid) {
+    if (Flock(data_fd, LOCK_EX) != 0) return give_up(data_path + ": cannot lock", ERROR_WRITE_FAULT);
+    MDB_envinfo info;
+    mdb_env_info(env, &info);
+    status = Publish(env, *folder, *generation, info.me_last_txnid, &why);
+    Flock(data_fd, LOCK_UN);
+    if (status != ERROR_SUCCESS) return give_up(std::move(why), status);
   }
-  MDB_val format_key{sizeof kMetaFormat - 1, const_cast<char*>(kMetaFormat)};
-  if (stat.ms_entries == 0) {
-    if (!writable) {
-      // Made by a writer that has not committed its first transaction yet: nothing to read.
-      give_up(folder + ": empty", ERROR_FILE_NOT_FOUND);
-      return ERROR_FILE_NOT_FOUND;
-    }
-    std::string format, next;
-    PutU32(format, kFormatVersion);
-    PutU64(next, kRootKeyId + 1);
-    IndexKey root_key(Table::kNodes, kRootKeyId, u"");
-    std::string root_node = EncodeNodeRecord(0, u"");
-    MDB_val v{format.size(), format.data()};
-    rc = mdb_put(txn, db, &format_key, &v, 0);
-    MDB_val k{sizeof kMetaNextId - 1, const_cast<char*>(kMetaNextId)};
-    v = {next.size(), next.data()};
-    if (rc == 0) rc = mdb_put(txn, db, &k, &v, 0);
-    k = {root_key.size(), const_cast<char*>(root_key.data())};
-    v = {root_node.size(), root_node.data()};
-    if (rc == 0) rc = mdb_put(txn, db, &k, &v, 0);
-    if (rc != 0) {
-      return give_up(Describe(folder, "cannot lay out a new hive", rc),
-                     TranslateError(rc, Direction::kWrite));
-    }
-  } else {
-    MDB_val v;
-    if ((rc = mdb_get(txn, db, &format_key, &v)) != 0) {
-      return give_up(Describe(folder, "not a registry hive", rc), ERROR_BADDB);
-    }
-    std::uint32_t version = v.mv_size == 4 ? GetU32(v.mv_data) : 0;
-    if (version != kFormatVersion) {
-      char text[96];
-      std::snprintf(text, sizeof text, ": hive format %u, this library reads format %u",
-                    static_cast<unsigned>(version), static_cast<unsigned>(kFormatVersion));
-      return give_up(folder + text, ERROR_BADDB);
-    }
-  }
-  if ((rc = mdb_txn_commit(txn)) != 0) {
-    txn = nullptr;
-    return give_up(Describe(folder, "cannot open", rc), TranslateError(rc, Direction::kWrite));
-  }
-  struct stat opened;
-  if (::stat(data.c_str(), &opened) == 0) {
-    data_device_ = opened.st_dev;
-    data_inode_ = opened.st_ino;
-  }
-  data_path_ = data;
+
+  data_id_ = IdOf(ours);
+  lock_id_ = IdOf(lock);
+  data_fd_ = data_fd;
+  data.fd = -1;
+  folder_ = std::move(folder);
+  generation_ = std::move(generation);
   env_ = env;
   db_ = db;
   writable_ = writable;
+  format_.store(format, std::memory_order_relaxed);
+  format_txnid_.store(txnid, std::memory_order_relaxed);
+  page_size_ = stat.ms_psize;
+  MDB_envinfo mapped;
+  mdb_env_info(env, &mapped);
+  map_begin_ = static_cast<const char*>(mapped.me_mapaddr);
+  map_end_ = map_begin_ + mapped.me_mapsize;
+  mode_ = Mode::kLive;
+  serial_.store(HiveRegistry::serials.fetch_add(1) + 1, std::memory_order_relaxed);
+  problem_.clear();
+  open_.store(true, std::memory_order_release);
+  return ERROR_SUCCESS;
+}
+
+LONG Hive::OpenPublished(std::unique_ptr<HiveFolder> folder) {
+  auto generation = std::make_unique<Generation>();
+  std::string problem;
+  LONG status = generation->Open(*folder, false, &problem);
+  if (status == ERROR_FILE_NOT_FOUND) {
+    if (!folder->Has(kDataFile)) return ERROR_FILE_NOT_FOUND;
+    return Fail(folder->path() +
+                    ": no copy of the hive published for its readers yet; any orvreg command "
+                    "run once by a user who may write the hive publishes it",
+                ERROR_ACCESS_DENIED);
+  }
+  if (status != ERROR_SUCCESS) return Fail(std::move(problem), status);
+  folder_ = std::move(folder);
+  generation_ = std::move(generation);
+  mode_ = Mode::kPublished;
   serial_.store(HiveRegistry::serials.fetch_add(1) + 1, std::memory_order_relaxed);
   problem_.clear();
   open_.store(true, std::memory_order_release);
@@ -285,12 +314,12 @@ LONG Hive::CheckWritable() {
     }
     bool can = !folder.empty() && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     if (can && folder == location.folder) {
-      can = access((folder + "/data.mdb").c_str(), F_OK) != 0;  // a half-made hive is not ours
+      can = access((folder + "/" + kDataFile).c_str(), F_OK) != 0;  // a half-made hive is not ours
     }
     return can ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
   }
   if (status != ERROR_SUCCESS) return status;
-  return writable_ ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return mode_ == Mode::kLive && writable_ ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 std::uint64_t Hive::Version() {
@@ -298,6 +327,7 @@ std::uint64_t Hive::Version() {
     // A missing hive may appear at any time; open it if it has.
     if (EnsureOpen(false) != ERROR_SUCCESS) return 0;
   }
+  if (mode_ == Mode::kPublished) return generation_->Load();
   MDB_envinfo info;
   mdb_env_info(env_, &info);
   return info.me_last_txnid;
@@ -306,28 +336,125 @@ std::uint64_t Hive::Version() {
 LONG Hive::AcquireRead(ReadLease* lease) {
   if (LONG status = EnsureOpen(false)) return status;
   ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
-  const std::uint64_t serial = serial_.load(std::memory_order_relaxed);
-  if (slot.txn != nullptr && slot.serial != serial) {
-    // A transaction of the parent process's environment, inherited through fork: leave it be.
-    std::lock_guard<std::mutex> lock(HiveRegistry::mutex);
-    HiveRegistry::abandoned.push_back(slot.txn);
-    slot = ThreadReaders::Slot{};
+  if (slot.txn != nullptr && slot.serial != serial_.load(std::memory_order_relaxed)) {
+    ThreadReaders::Abandon(slot);
   }
+  return mode_ == Mode::kPublished ? AcquirePublishedRead(lease) : AcquireLiveRead(lease);
+}
+
+LONG Hive::AcquireLiveRead(ReadLease* lease) {
+  ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
+  int rc;
   if (slot.busy) {
-    int rc = mdb_txn_begin(env_, nullptr, MDB_RDONLY, &lease->txn);
-    return rc == 0 ? ERROR_SUCCESS : TranslateError(rc, Direction::kRead);
+    rc = mdb_txn_begin(env_, nullptr, MDB_RDONLY, &lease->txn);
+    if (rc != 0) return TranslateError(rc, Direction::kRead);
+  } else {
+    rc = slot.txn != nullptr ? mdb_txn_renew(slot.txn)
+                             : mdb_txn_begin(env_, nullptr, MDB_RDONLY, &slot.txn);
+    if (rc != 0) {
+      if (slot.txn != nullptr) mdb_txn_abort(slot.txn);
+      slot = ThreadReaders::Slot{};
+      return TranslateError(rc, Direction::kRead);
+    }
+    slot.serial = serial_.load(std::memory_order_relaxed);
+    slot.busy = true;
+    lease->txn = slot.txn;
+    lease->borrowed = true;
   }
-  int rc = slot.txn != nullptr ? mdb_txn_renew(slot.txn)
-                               : mdb_txn_begin(env_, nullptr, MDB_RDONLY, &slot.txn);
-  if (rc != 0) {
-    if (slot.txn != nullptr) mdb_txn_abort(slot.txn);
-    slot = ThreadReaders::Slot{};
-    return TranslateError(rc, Direction::kRead);
+  lease->db = db_;
+  if (LONG status = CheckLiveState(lease->txn, &lease->context)) {
+    ReleaseRead(lease);
+    return status;
   }
-  slot.serial = serial;
-  slot.busy = true;
-  lease->txn = slot.txn;
-  lease->borrowed = true;
+  return ERROR_SUCCESS;
+}
+
+// What a read transaction of the live environment needs to know once something was committed:
+// the format (a format-1 hive may have been upgraded by another process) and that the data file
+// still holds every page the transaction may touch (a shortened file would end in SIGBUS).
+LONG Hive::CheckLiveState(MDB_txn* txn, TxContext* context) {
+  std::uint64_t id = mdb_txn_id(txn);
+  context->snapshot_id = id;
+  std::uint32_t format = format_.load(std::memory_order_acquire);
+  if (format != kFormatVersion && id != format_txnid_.load(std::memory_order_acquire)) {
+    std::string why;
+    LONG status = ReadFormat(txn, db_, &format, &why);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status != ERROR_SUCCESS) return Fail(folder_->path() + why, status);
+    format_.store(format, std::memory_order_release);
+    format_txnid_.store(id, std::memory_order_release);
+  }
+  context->checksums = format == kFormatVersion;
+  if (id != checked_txnid_.load(std::memory_order_relaxed)) {
+    MDB_envinfo info;
+    mdb_env_info(env_, &info);
+    std::uint64_t needed = (std::uint64_t{info.me_last_pgno} + 1) * page_size_;
+    if (needed > checked_bytes_.load(std::memory_order_relaxed)) {
+      struct stat now;
+      if (fstat(data_fd_, &now) != 0 || static_cast<std::uint64_t>(now.st_size) < needed) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return Fail(folder_->path() + "/" + kDataFile + ": truncated while in use", ERROR_BADDB);
+      }
+      checked_bytes_.store(static_cast<std::uint64_t>(now.st_size), std::memory_order_relaxed);
+    }
+    checked_txnid_.store(id, std::memory_order_relaxed);
+  }
+  std::uint64_t bytes = checked_bytes_.load(std::memory_order_relaxed);
+  auto mapped = static_cast<std::uint64_t>(map_end_ - map_begin_);
+  context->map = MapBounds{map_begin_, map_begin_ + std::min(bytes, mapped), map_end_};
+  return ERROR_SUCCESS;
+}
+
+LONG Hive::AcquirePublishedRead(ReadLease* lease) {
+  std::uint64_t generation = generation_->Load();
+  if (generation == 0) return ERROR_FILE_NOT_FOUND;  // laid out, not yet published
+  ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
+  std::shared_ptr<Snapshot> snapshot;
+  if (slot.busy || slot.snapshot == nullptr || slot.snapshot->generation != generation) {
+    if (LONG status = CurrentSnapshot(generation, &snapshot)) return status;
+  }
+  int rc;
+  if (slot.busy) {
+    rc = mdb_txn_begin(snapshot->env, nullptr, MDB_RDONLY, &lease->txn);
+    if (rc != 0) return TranslateError(rc, Direction::kRead);
+    lease->pin = std::move(snapshot);
+  } else {
+    if (snapshot != nullptr) {
+      // A newer copy: the old one is let go once this thread's transaction on it has ended.
+      if (slot.txn != nullptr) mdb_txn_abort(slot.txn);
+      slot.txn = nullptr;
+      slot.snapshot = std::move(snapshot);
+      rc = mdb_txn_begin(slot.snapshot->env, nullptr, MDB_RDONLY, &slot.txn);
+    } else {
+      rc = mdb_txn_renew(slot.txn);
+    }
+    if (rc != 0) {
+      if (slot.txn != nullptr) mdb_txn_abort(slot.txn);
+      slot = ThreadReaders::Slot{};
+      return TranslateError(rc, Direction::kRead);
+    }
+    slot.serial = serial_.load(std::memory_order_relaxed);
+    slot.busy = true;
+    lease->txn = slot.txn;
+    lease->borrowed = true;
+  }
+  const Snapshot& reading = lease->pin != nullptr ? *lease->pin : *slot.snapshot;
+  lease->db = reading.db;
+  lease->context = TxContext{reading.format == kFormatVersion, reading.generation, reading.map};
+  return ERROR_SUCCESS;
+}
+
+LONG Hive::CurrentSnapshot(std::uint64_t generation, std::shared_ptr<Snapshot>* snapshot) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (current_ == nullptr || current_->generation != generation) {
+    std::shared_ptr<Snapshot> opened;
+    std::string problem;
+    if (LONG status = OpenSnapshot(*folder_, generation, &opened, &problem)) {
+      return Fail(std::move(problem), status);
+    }
+    current_ = std::move(opened);
+  }
+  *snapshot = current_;
   return ERROR_SUCCESS;
 }
 
@@ -338,29 +465,64 @@ void Hive::ReleaseRead(ReadLease* lease) {
   } else {
     mdb_txn_abort(lease->txn);
   }
+  lease->txn = nullptr;
+  lease->pin.reset();
 }
 
-LONG Hive::BeginWrite(MDB_txn** txn) {
+LONG Hive::BeginWrite(WriteLease* lease) {
   if (LONG status = EnsureOpen(true)) return status;
-  if (!writable_) return ERROR_ACCESS_DENIED;
-  // A hive restored or moved while this process had it open: a write would land in the old file,
-  // which no other process reads any more. Refuse it rather than lose it.
-  struct stat now;
-  if (stat(data_path_.c_str(), &now) != 0 || now.st_dev != data_device_ ||
-      now.st_ino != data_inode_) {
+  if (mode_ != Mode::kLive || !writable_) return ERROR_ACCESS_DENIED;
+  lease->writing = std::unique_lock<std::mutex>(write_mutex_);
+  if (int rc = mdb_txn_begin(env_, nullptr, 0, &lease->txn)) {
+    lease->txn = nullptr;
+    return TranslateError(rc, Direction::kWrite);
+  }
+  // LMDB's writer lock lives in the lock file. Should that file have been replaced, writers of the
+  // old and the new one would hold different locks; the data file's flock is the same for both,
+  // and the check after it tells the one whose files are no longer the hive's.
+  if (Flock(data_fd_, LOCK_EX) != 0) return TranslateError(errno, Direction::kWrite);
+  lease->locked_fd = data_fd_;
+  if (!folder_->StillLeadsTo(kDataFile, data_id_) || !folder_->StillLeadsTo(kLockFile, lock_id_)) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return Fail(data_path_ +
+    return Fail(folder_->path() +
                     ": replaced since this process opened it; restart the program to use "
                     "the new hive",
                 ERROR_BADDB);
   }
-  int rc = mdb_txn_begin(env_, nullptr, 0, txn);
-  return rc == 0 ? ERROR_SUCCESS : TranslateError(rc, Direction::kWrite);
+  std::uint32_t format = kNoFormat;
+  std::string why;
+  if (LONG status = ReadFormat(lease->txn, db_, &format, &why)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Fail(folder_->path() + why, status);
+  }
+  lease->upgrades = format != kFormatVersion;
+  if (LONG status = CheckLiveState(lease->txn, &lease->context)) return status;
+  lease->context.checksums = true;  // written in the current format from here on
+  return BringToCurrentFormat(lease->txn, db_, format);
 }
 
-LONG Hive::Commit(MDB_txn* txn) {
-  int rc = mdb_txn_commit(txn);
-  return rc == 0 ? ERROR_SUCCESS : TranslateError(rc, Direction::kWrite);
+LONG Hive::Commit(WriteLease* lease) {
+  int rc = mdb_txn_commit(lease->txn);
+  lease->txn = nullptr;  // a commit ends the transaction whatever its outcome
+  if (rc != 0) return TranslateError(rc, Direction::kWrite);
+  if (lease->upgrades) format_.store(kFormatVersion, std::memory_order_release);
+  // The change is durable now. Should its publication fail (a full disk), readers who may not
+  // write the hive see it with the next publication that succeeds, which the next write, or the
+  // next opening by a writer, makes; the write itself is not undone or reported as failed.
+  if (generation_ != nullptr) PublishForReaders();
+  return ERROR_SUCCESS;
+}
+
+LONG Hive::PublishForReaders() {
+  MDB_envinfo info;
+  mdb_env_info(env_, &info);
+  std::string problem;
+  LONG status = Publish(env_, *folder_, *generation_, info.me_last_txnid, &problem);
+  if (status != ERROR_SUCCESS) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Fail(std::move(problem), status);
+  }
+  return status;
 }
 
 }  // namespace orvanta::store

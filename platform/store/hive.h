@@ -1,29 +1,35 @@
 // A hive: the LMDB environment of one root, opened once per process.
 //
-// The hive is opened on first use. One that does not exist yet reads as empty and is created by
-// the first write; the machine hive is created readable by everyone (folder 0755, data 0644, lock
-// file 0666, since every reader registers itself in the lock file), the user hive private to its
-// user (0700, files 0600). A process opens a hive read-write when it may write its files, and
-// read-only otherwise. After a fork the child opens its hives anew: LMDB environments must not
-// be used across fork().
+// The hive is opened on first use, after its folder and files have been checked (hive_files.h).
+// One that does not exist yet reads as empty and is laid out by the first write. A process that
+// may write a hive uses its live environment; so does every user of their own hive. A user who
+// may not write the machine hive reads the copies that its writers publish (published.h), and
+// never touches a file that it could use to disturb anyone else. After a fork the child opens its
+// hives anew: LMDB environments must not be used across fork().
 //
 // Every registry call is one transaction: reads use the calling thread's reusable read
 // transaction (no allocation, no system call), a change is one write transaction committed with a
-// full sync before the call returns.
+// full sync before the call returns. Writers of a hive take, after LMDB's writer lock, an
+// exclusive flock on its data file, and check that the hive's paths still lead to the files they
+// have open: a writer holding a lock file that was replaced since is refused (with a message to
+// restart) rather than write beside a writer of the new one. The machine hive's writer publishes
+// the committed state for its readers before it lets go.
 #ifndef ORVANTA_PLATFORM_STORE_HIVE_H_
 #define ORVANTA_PLATFORM_STORE_HIVE_H_
 
 #include <lmdb.h>
-#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "orvanta/platform.h"
+#include "platform/store/hive_files.h"
 #include "platform/store/hive_location.h"
 #include "platform/store/lookup_cache.h"
+#include "platform/store/published.h"
 #include "platform/store/tx.h"
 
 namespace orvanta::store {
@@ -45,7 +51,7 @@ class Hive {
   // ERROR_SUCCESS when this process may change the hive, else why not.
   LONG CheckWritable();
 
-  // The id of the hive's last committed transaction; while it stays the same, nothing changed.
+  // Names the hive's latest committed state; while it stays the same, nothing changed.
   std::uint64_t Version();
 
   // The version together with the environment it belongs to.
@@ -54,41 +60,80 @@ class Hive {
     return HiveState{serial_.load(std::memory_order_relaxed), version};
   }
 
-  // What went wrong the last time the hive could not be opened, for people to read.
+  // What went wrong the last time the hive could not be opened or written, for people to read.
   std::string Problem();
 
   Hive(const Hive&) = delete;
   Hive& operator=(const Hive&) = delete;
 
  private:
+  // How this process reads the hive.
+  enum class Mode { kLive, kPublished };
+
   struct ReadLease {
     MDB_txn* txn = nullptr;
     bool borrowed = false;  // the thread's reusable transaction, to be reset afterwards
+    MDB_dbi db = 0;
+    TxContext context;
+    std::shared_ptr<Snapshot> pin;  // the published copy that a transaction of its own reads
+  };
+
+  // A write transaction with the locks it holds; ends whatever has not been committed.
+  struct WriteLease {
+    std::unique_lock<std::mutex> writing;
+    MDB_txn* txn = nullptr;
+    int locked_fd = -1;
+    bool upgrades = false;  // brings the hive to the current format
+    TxContext context;
+    ~WriteLease();
   };
 
   Hive(Root root, std::uint64_t epoch);
   ~Hive() = delete;  // hives live as long as the process (and are abandoned after fork)
 
   LONG AcquireRead(ReadLease* lease);
+  LONG AcquireLiveRead(ReadLease* lease);
+  LONG AcquirePublishedRead(ReadLease* lease);
   void ReleaseRead(ReadLease* lease);
-  LONG BeginWrite(MDB_txn** txn);
-  LONG Commit(MDB_txn* txn);
+  LONG CheckLiveState(MDB_txn* txn, TxContext* context);
+  LONG CurrentSnapshot(std::uint64_t generation, std::shared_ptr<Snapshot>* snapshot);
+  LONG BeginWrite(WriteLease* lease);
+  LONG Commit(WriteLease* lease);
+  LONG PublishForReaders();
 
-  // Opens the environment if its files exist (or `create`). ERROR_FILE_NOT_FOUND: no hive yet.
+  // Opens the hive if it exists (or `create`). ERROR_FILE_NOT_FOUND: no hive yet.
   LONG EnsureOpen(bool create);
-  LONG OpenEnvironment(const HiveLocation& location, bool create);
+  LONG OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool create);
+  LONG OpenPublished(std::unique_ptr<HiveFolder> folder);
   LONG Fail(std::string problem, LONG status);
 
   const Root root_;
   const std::uint64_t epoch_;
-  std::mutex mutex_;
+  std::mutex mutex_;        // opening, the problem text, the current published copy
+  std::mutex write_mutex_;  // one write, with its publication, at a time in this process
   std::atomic<bool> open_{false};
+  Mode mode_ = Mode::kLive;
+  std::unique_ptr<HiveFolder> folder_;
+  std::unique_ptr<Generation> generation_;  // the machine hive: raised by writers, read by readers
+
+  // The live environment.
   MDB_env* env_ = nullptr;
   MDB_dbi db_ = 0;
   bool writable_ = false;
-  std::string data_path_;  // the data file, and which file it was when opened:
-  dev_t data_device_ = 0;  // a file put in its place later is another hive, which this
-  ino_t data_inode_ = 0;   // environment must not write as if it were its own
+  int data_fd_ = -1;  // the data file, for the writers' flock
+  FileId data_id_;    // the files the environment has open: a file put in place of either later
+  FileId lock_id_;    // is another hive, which this environment must not write as its own
+  std::atomic<std::uint32_t> format_{0};
+  std::atomic<std::uint64_t> format_txnid_{0};  // the transaction that format_ was read in
+  std::uint64_t page_size_ = 0;
+  const char* map_begin_ = nullptr;
+  const char* map_end_ = nullptr;
+  std::atomic<std::uint64_t> checked_txnid_{0};  // the data file was long enough for it
+  std::atomic<std::uint64_t> checked_bytes_{0};
+
+  // The readers' published copy (guarded by mutex_).
+  std::shared_ptr<Snapshot> current_;
+
   // Tells this environment's reusable read transactions and cached answers apart; 0 until open.
   std::atomic<std::uint64_t> serial_{0};
   std::string problem_;
@@ -104,7 +149,7 @@ LONG Hive::Read(Body&& body) {
   ReadLease lease;
   LONG status = AcquireRead(&lease);
   if (status == ERROR_FILE_NOT_FOUND) {
-    Tx empty(nullptr, 0, Direction::kRead);
+    Tx empty(nullptr, 0, Direction::kRead, TxContext{});
     return body(empty);
   }
   if (status != ERROR_SUCCESS) return status;
@@ -113,24 +158,17 @@ LONG Hive::Read(Body&& body) {
     ReadLease* lease;
     ~Release() { hive->ReleaseRead(lease); }
   } release{this, &lease};
-  Tx tx(lease.txn, db_, Direction::kRead);
+  Tx tx(lease.txn, lease.db, Direction::kRead, lease.context);
   return body(tx);
 }
 
 template <typename Body>
 LONG Hive::Write(Body&& body) {
-  MDB_txn* txn = nullptr;
-  if (LONG status = BeginWrite(&txn)) return status;
-  struct Abort {
-    MDB_txn* txn;
-    ~Abort() {
-      if (txn != nullptr) mdb_txn_abort(txn);
-    }
-  } abort{txn};
-  Tx tx(txn, db_, Direction::kWrite);
+  WriteLease lease;
+  if (LONG status = BeginWrite(&lease)) return status;
+  Tx tx(lease.txn, db_, Direction::kWrite, lease.context);
   if (LONG status = body(tx)) return status;
-  abort.txn = nullptr;  // a commit ends the transaction whatever its outcome
-  return Commit(txn);
+  return Commit(&lease);
 }
 
 }  // namespace orvanta::store

@@ -87,6 +87,21 @@ std::uint64_t GetU64(const void* p) {
   return v;
 }
 
+std::string WithChecksum(const void* key, std::size_t key_size, std::string data) {
+  PutU32(data, RecordChecksum(key, key_size, data.data(), data.size()));
+  return data;
+}
+
+bool ChecksumHolds(const void* key, std::size_t key_size, const void* data, std::size_t size,
+                   std::size_t* payload_size) {
+  if (size < kChecksumBytes) return false;
+  std::size_t payload = size - kChecksumBytes;
+  const char* bytes = static_cast<const char*>(data);
+  if (GetU32(bytes + payload) != RecordChecksum(key, key_size, bytes, payload)) return false;
+  *payload_size = payload;
+  return true;
+}
+
 std::string EncodeKeyRecord(std::uint64_t id, std::u16string_view name) {
   std::string out;
   out.reserve(8 + 2 * name.size());

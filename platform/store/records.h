@@ -7,7 +7,7 @@
 // Text is UTF-16LE, except the folded names inside keys, which are UTF-16BE so that byte order is
 // code-unit order.
 //
-//   'M' "format"  -> u32 format version (kFormatVersion)
+//   'M' "format"  -> u32 format version (kFormatVersion; 1 or 2)
 //   'M' "next-id" -> u64 the id that the next created key receives; ids are never reused, so a
 //                    handle to a deleted key can never reach a key created later
 //   'N' u64 key id -> u64 parent key id, then the key's name as written (UTF-16LE). Every
@@ -15,6 +15,13 @@
 //   'K' u64 parent id, folded name -> u64 child key id, then the child's name as written
 //   'V' u64 key id, folded name -> u32 value type, u16 name length in units, the name as written
 //                    (UTF-16LE), then the value's data byte for byte
+//
+// Format 2 adds a checksum to every record, the meta records included: the record's data is followed
+// by a u32 (little-endian) CRC-32C (checksum.h) of the record's key bytes and then its data bytes
+// (the data without the checksum). A record whose checksum does not match is damaged: reads give
+// ERROR_BADDB, never its data. The "format" record starts with the version in both formats, so
+// it can be read before the format is known. A format-1 hive has no checksums; it is read as it
+// is and rewritten as format 2 in the transaction of its first write.
 //
 // The folded name is that of text/fold.h. LMDB keys hold at most 511 bytes, so a folded name of
 // more than kShortNameUnits units is cut to that many and followed by its 64-bit FNV-1a hash
@@ -28,9 +35,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/store/checksum.h"
+
 namespace orvanta::store {
 
-inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::uint32_t kFormatVersion = 2;
+inline constexpr std::uint32_t kFirstFormatVersion = 1;  // the oldest format this library reads
+inline constexpr std::size_t kChecksumBytes = 4;
 inline constexpr std::uint64_t kRootKeyId = 1;
 inline constexpr std::size_t kShortNameUnits = 240;
 inline constexpr std::size_t kOwnerBytes = 1 + 8;  // the table tag and the owner id
@@ -71,6 +82,14 @@ void PutU64(std::string& out, std::uint64_t v);
 std::uint32_t GetU32(const void* p);
 std::uint64_t GetU64(const void* p);
 std::uint16_t GetU16(const void* p);
+
+// Format 2: `data` followed by its checksum under `key`, ready to be stored.
+std::string WithChecksum(const void* key, std::size_t key_size, std::string data);
+
+// Format 2: whether the stored `size` bytes at `data` end in the right checksum under `key`;
+// `*payload_size` receives the size of the data before it.
+bool ChecksumHolds(const void* key, std::size_t key_size, const void* data, std::size_t size,
+                   std::size_t* payload_size);
 
 // A "keys" record: the child id and the name as written.
 struct KeyRecord {

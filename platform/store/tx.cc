@@ -49,12 +49,34 @@ LONG Tx::Get(const void* key, std::size_t size, MDB_val* data) {
   if (txn_ == nullptr) return ERROR_FILE_NOT_FOUND;
   MDB_val k = View(key, size);
   int rc = mdb_get(txn_, db_, &k, data);
-  return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
+  if (rc != MDB_SUCCESS) return Fail(rc);
+  return Verify(k, data) ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
+bool Tx::InFile(const MDB_val& bytes) const {
+  const char* p = static_cast<const char*>(bytes.mv_data);
+  const MapBounds& map = context_.map;
+  if (p < map.begin || p >= map.map_end) return true;
+  return p <= map.file_end && bytes.mv_size <= static_cast<std::size_t>(map.file_end - p);
+}
+
+bool Tx::Verify(const MDB_val& key, MDB_val* data) const {
+  if (!InFile(key) || !InFile(*data)) return false;
+  if (!context_.checksums) return true;
+  std::size_t payload = 0;
+  if (!ChecksumHolds(key.mv_data, key.mv_size, data->mv_data, data->mv_size, &payload)) {
+    return false;
+  }
+  data->mv_size = payload;
+  return true;
 }
 
 LONG Tx::Put(const void* key, std::size_t size, const std::string& data) {
   MDB_val k = View(key, size);
-  MDB_val v = View(data.data(), data.size());
+  std::string sealed;
+  if (context_.checksums) sealed = WithChecksum(key, size, data);
+  const std::string& stored = context_.checksums ? sealed : data;
+  MDB_val v = View(stored.data(), stored.size());
   int rc = mdb_put(txn_, db_, &k, &v, 0);
   return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
 }
@@ -107,6 +129,23 @@ LONG Tx::NextId(std::uint64_t* id) {
   return Put(kMetaNextId, sizeof kMetaNextId - 1, next);
 }
 
+// A path's own depth is checked when it is parsed; this checks where it starts. The walk up stops
+// at the limit, so a cycle of parents in a damaged hive ends there too.
+LONG Tx::CheckRoomBelow(std::uint64_t id, std::size_t levels) {
+  if (levels > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+  for (std::size_t depth = 0; id != kRootKeyId; ++depth) {
+    if (depth == kMaxKeyDepth - levels) return ERROR_INVALID_PARAMETER;
+    MDB_val node;
+    if (LONG s = Get(IndexKey(Table::kNodes, id, u""), &node)) {
+      return s == ERROR_FILE_NOT_FOUND ? ERROR_BADDB : s;  // a parent without its node record
+    }
+    KeyRecord record;
+    if (!DecodeKeyRecord(node.mv_data, node.mv_size, &record)) return ERROR_BADDB;
+    id = record.id;
+  }
+  return ERROR_SUCCESS;
+}
+
 LONG Tx::CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id, bool* created) {
   if (LONG status = CheckKey(start)) return status;
   std::uint64_t current = start;
@@ -114,6 +153,9 @@ LONG Tx::CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id,
   LONG status = path.ForEach([&](std::u16string_view name, bool) {
     LONG found = FindChild(current, name, &current);
     if (found != ERROR_FILE_NOT_FOUND) return found;
+    if (!*created) {
+      if (LONG s = CheckRoomBelow(start, path.depth())) return s;
+    }
     IndexKey key(Table::kKeys, current, name);
     MDB_val existing;
     if (key.long_form() && Get(key, &existing) == ERROR_SUCCESS) {
@@ -198,7 +240,7 @@ LONG Tx::DeleteBelow(std::uint64_t id) {
   MDB_val v;
   int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
   while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, Table::kKeys, id)) {
-    if (v.mv_size < 8) {
+    if (!Verify(k, &v) || v.mv_size < 8) {
       rc = MDB_CORRUPTED;
       break;
     }
@@ -296,6 +338,10 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
       if (names->size() - run_start > 1) OrderByName(*names, run_start);
       if (read >= want) break;
       run_start = names->size();
+    }
+    if (!Verify(k, &v)) {
+      rc = MDB_CORRUPTED;
+      break;
     }
     last.assign(static_cast<const char*>(k.mv_data), k.mv_size);
     AppendName(table, v, *names);

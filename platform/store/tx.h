@@ -1,7 +1,9 @@
 // One transaction on a hive's key tree: the store's data operations, by key id.
 //
 // A Tx is made by Hive::Read or Hive::Write and lives for one registry call. A Tx over a hive
-// that does not exist yet reads as an empty tree holding only the root.
+// that does not exist yet reads as an empty tree holding only the root. In a hive of format 2
+// (`checksums`) every record read is checked against its checksum, and one that fails the check
+// is ERROR_BADDB, never data; every record written gets its checksum.
 #ifndef ORVANTA_PLATFORM_STORE_TX_H_
 #define ORVANTA_PLATFORM_STORE_TX_H_
 
@@ -33,12 +35,28 @@ struct ValueView {
   std::size_t size;
 };
 
+// Where the hive's file is mapped: records read from the map must lie inside the part that the
+// file really holds. A record that a damaged size would let reach past it is damaged, never read
+// (that would end in SIGBUS). Records outside the map are on pages that a write made in memory.
+struct MapBounds {
+  const char* begin = nullptr;
+  const char* file_end = nullptr;  // the end of what the file holds
+  const char* map_end = nullptr;
+};
+
+struct TxContext {
+  bool checksums = false;         // format 2
+  std::uint64_t snapshot_id = 0;  // see SnapshotId
+  MapBounds map;
+};
+
 class Tx {
  public:
-  Tx(MDB_txn* txn, MDB_dbi db, Direction direction) : txn_(txn), db_(db), direction_(direction) {}
+  Tx(MDB_txn* txn, MDB_dbi db, Direction direction, const TxContext& context)
+      : txn_(txn), db_(db), direction_(direction), context_(context) {}
 
   // The committed state this transaction sees: equal ids, equal contents. 0 for a missing hive.
-  std::uint64_t SnapshotId() const { return txn_ != nullptr ? mdb_txn_id(txn_) : 0; }
+  std::uint64_t SnapshotId() const { return context_.snapshot_id; }
 
   // ERROR_SUCCESS when the key exists, ERROR_KEY_DELETED when it does not (any more).
   LONG CheckKey(std::uint64_t id);
@@ -77,16 +95,23 @@ class Tx {
   LONG Del(const IndexKey& key);
   LONG FindChild(std::uint64_t parent, std::u16string_view name, std::uint64_t* child);
   LONG NextId(std::uint64_t* id);
+  // ERROR_SUCCESS when keys `levels` below `id` are no deeper below the root than kMaxKeyDepth,
+  // ERROR_INVALID_PARAMETER when they would be.
+  LONG CheckRoomBelow(std::uint64_t id, std::size_t levels);
   LONG HasChildren(std::uint64_t id, bool* has);
   LONG DeleteOwnedValues(std::uint64_t id);
   LONG RemoveTree(std::uint64_t id);
   LONG DeleteBelow(std::uint64_t id);
   LONG Unlink(std::uint64_t id);
   LONG Fail(int code) const;
+  // Checks a record as read from the hive and cuts its checksum off `data`; false when damaged.
+  bool Verify(const MDB_val& key, MDB_val* data) const;
+  bool InFile(const MDB_val& bytes) const;
 
   MDB_txn* txn_;  // null: the hive does not exist yet
   MDB_dbi db_;
   Direction direction_;
+  TxContext context_;
 };
 
 }  // namespace orvanta::store

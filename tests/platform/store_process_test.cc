@@ -183,8 +183,9 @@ TEST_F(StoreProcessTest, MachineHiveIsReadableButNotWritableForOtherUsers) {
   ASSERT_EQ(WriteText(HKEY_LOCAL_MACHINE, L"Software\\Kelvane\\Orvanta", L"Version", L"4.0"),
             ERROR_SUCCESS);
   EXPECT_EQ(ModeOf(machine_folder()), 0755u);
-  EXPECT_EQ(ModeOf(machine_folder() + "/data.mdb"), 0644u);
-  EXPECT_EQ(ModeOf(machine_folder() + "/lock.mdb"), 0666u);
+  for (const char* file : {"data.mdb", "lock.mdb", "snapshot.mdb", "generation"}) {
+    EXPECT_EQ(ModeOf(machine_folder() + "/" + file), 0644u) << file;
+  }
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Mine", L"v", L"1"), ERROR_SUCCESS);
   EXPECT_EQ(ModeOf(user_folder()), 0700u);
   EXPECT_EQ(ModeOf(user_folder() + "/data.mdb"), 0600u);
@@ -229,7 +230,7 @@ TEST_F(StoreProcessTest, MachineHiveStaysReadableWhenItsLockFileIsMadeAgain) {
   // Removed while no process uses the hive, as LMDB allows (a restore may bring only data.mdb).
   ASSERT_EQ(unlink((machine_folder() + "/lock.mdb").c_str()), 0);
   ASSERT_EQ(RunInChild([] { return WriteText(HKEY_LOCAL_MACHINE, L"Software", L"v", L"2"); }), 0);
-  EXPECT_EQ(ModeOf(machine_folder() + "/lock.mdb"), 0666u);
+  EXPECT_EQ(ModeOf(machine_folder() + "/lock.mdb"), 0644u);
   EXPECT_EQ(RunInChild([] {
               if (!DropRoot()) return 10;
               std::wstring text;

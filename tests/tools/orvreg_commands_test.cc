@@ -185,7 +185,7 @@ TEST_F(OrvregCommandsTest, QueryJsonShowsDataByType) {
 
 // A file for both hives, where this process may write the machine hive but not the user hive.
 // The machine's part comes first; it is not applied alone, because both hives are checked before
-// either is changed.
+// either is changed. Root, for its part, refuses the machine hive that another user made.
 TEST_F(OrvregCommandsTest, ImportTouchingAReadOnlyHiveChangesNeither) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
   ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
@@ -212,7 +212,18 @@ TEST_F(OrvregCommandsTest, ImportTouchingAReadOnlyHiveChangesNeither) {
     return run.exit_code;
   });
   EXPECT_EQ(refused, 1);
-  EXPECT_EQ(Orvreg("query 'HKLM\\Software'").exit_code, 1) << "the machine's part was not applied";
+  // The machine hive's folder belongs to that user, so only that user may trust it.
+  auto machine_query = [&] {
+    return RunInChild([&] {
+      if (!DropRoot()) return 10;
+      ToolRun run = RunOrvreg(store, "query 'HKLM\\Software'", tool);
+      if (run.exit_code == 0 && run.out == "HKEY_LOCAL_MACHINE\\Software\n    v    REG_SZ    1\n") {
+        return 0;
+      }
+      return run.exit_code == 1 ? 1 : 20;
+    });
+  };
+  EXPECT_EQ(machine_query(), 1) << "the machine's part was not applied";
   EXPECT_EQ(Orvreg("query 'HKCU\\Mine'").out,
             "HKEY_CURRENT_USER\\Mine\n    v    REG_SZ    roots\n");
 
@@ -222,8 +233,10 @@ TEST_F(OrvregCommandsTest, ImportTouchingAReadOnlyHiveChangesNeither) {
     return RunOrvreg(store, "import '" + machine_file + "'", tool).exit_code;
   });
   EXPECT_EQ(accepted, 0);
-  EXPECT_EQ(Orvreg("query 'HKLM\\Software'").out,
-            "HKEY_LOCAL_MACHINE\\Software\n    v    REG_SZ    1\n");
+  EXPECT_EQ(machine_query(), 0);
+  ToolRun as_root = Orvreg("query 'HKLM\\Software'");
+  EXPECT_EQ(as_root.exit_code, 1);
+  EXPECT_NE(as_root.err.find("owned by another user"), std::string::npos) << as_root.err;
 }
 
 }  // namespace

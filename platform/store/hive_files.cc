@@ -1,0 +1,163 @@
+#include "platform/store/hive_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/store/errors.h"
+
+namespace orvanta::store {
+namespace {
+
+constexpr char kNewLockFile[] = "lock.mdb.new";
+
+// Ends in an error code for a failed check or call, keeping its account.
+LONG Refused(const files::Problem& p, std::string* problem) {
+  *problem = p.text;
+  if (p.error == 0) return ERROR_ACCESS_DENIED;
+  return TranslateError(p.error, Direction::kRead);
+}
+
+bool CanAccess(int folder, const char* name, int mode) {
+  return faccessat(folder, name, mode, AT_EACCESS) == 0;
+}
+
+// Gives a lock file its pages: a new (empty) one its full size, an existing one the pages it
+// already has (never a new size: processes using it have mapped exactly that much).
+int Allocate(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return errno;
+  return posix_fallocate(fd, 0, info.st_size == 0 ? kLockFileBytes : info.st_size);
+}
+
+}  // namespace
+
+FileId IdOf(const struct stat& info) { return FileId{info.st_dev, info.st_ino}; }
+
+HiveFolder::~HiveFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+LONG HiveFolder::Open(const HiveLocation& location, bool create, std::string* problem) {
+  path_ = location.folder;
+  shared_ = location.shared;
+  files::TrustRule rule;
+  rule.root_may_own = shared_;
+  rule.caller_may_own = true;
+  // An installer gives the machine hive's writers a group by making the folder group-writable.
+  // Only the folder's trusted owner can have done so; the check on the descriptor confirms it.
+  struct stat seen;
+  if (shared_ && lstat(path_.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode) &&
+      (seen.st_mode & S_IWGRP) != 0) {
+    rule.writer_group = seen.st_gid;
+  }
+  mode_t mode = shared_ ? 0755 : 0700;
+  files::Problem p;
+  fd_ = files::OpenFolder(path_, rule, create, mode, mode, &p);
+  if (fd_ < 0) {
+    if (p.error == ENOENT || p.error == ENOTDIR) return ERROR_FILE_NOT_FOUND;
+    return Refused(p, problem);
+  }
+  struct stat info;
+  if (fstat(fd_, &info) != 0) {
+    *problem = path_ + ": cannot examine the folder: " + std::strerror(errno);
+    return ERROR_ACCESS_DENIED;
+  }
+  id_ = IdOf(info);
+  if (shared_ && (info.st_mode & S_IWGRP) != 0) writer_group_ = info.st_gid;
+  return ERROR_SUCCESS;
+}
+
+bool HiveFolder::Has(const char* name) const {
+  struct stat info;
+  return fstatat(fd_, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool HiveFolder::MayWrite() const {
+  // The machine hive's writers also publish its copy for readers, which takes the folder.
+  bool folder = CanAccess(fd_, ".", W_OK | X_OK);
+  if (!Has(kDataFile)) return folder;
+  if (shared_ && !folder) return false;
+  if (!CanAccess(fd_, kDataFile, R_OK | W_OK)) return false;
+  return Has(kLockFile) ? CanAccess(fd_, kLockFile, R_OK | W_OK) : folder;
+}
+
+files::TrustRule HiveFolder::FileRule() const {
+  files::TrustRule rule;
+  rule.root_may_own = shared_;
+  rule.caller_may_own = true;
+  rule.writer_group = writer_group_;
+  rule.writer_group_may_own = true;
+  return rule;
+}
+
+mode_t HiveFolder::FileMode(bool writers_only) const {
+  if (!shared_) return 0600;
+  return writers_only && writer_group_ != files::kNoGroup ? 0664 : 0644;
+}
+
+int HiveFolder::OpenFile(const char* name, int flags, bool writers_only, files::Problem* problem,
+                         bool* created) const {
+  int fd = files::OpenFile(fd_, path_, name, flags, FileMode(writers_only), FileRule(), problem,
+                           created);
+  // A file made by a member of the writers' group belongs to that group, as the readers expect.
+  if (fd >= 0 && created != nullptr && *created && writer_group_ != files::kNoGroup) {
+    if (fchown(fd, static_cast<uid_t>(-1), writer_group_) != 0) {
+      problem->error = errno;
+      problem->text = path_ + "/" + name + ": cannot give it to the writers' group";
+      close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+bool HiveFolder::StillLeadsTo(const char* name, FileId id) const {
+  struct stat folder, file;
+  return lstat(path_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && IdOf(folder) == id_ &&
+         fstatat(fd_, name, &file, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(file) == id;
+}
+
+LONG PrepareLockFile(const HiveFolder& folder, std::string* problem) {
+  struct stat info;
+  if (fstatat(folder.fd(), kLockFile, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+      (info.st_mode & S_IWOTH) != 0) {
+    // Made anew beside it and renamed over it, so that no process ever finds the name missing.
+    unlinkat(folder.fd(), kNewLockFile, 0);
+    files::Problem p;
+    bool made = false;
+    int fresh = folder.OpenFile(kNewLockFile, O_RDWR | O_CREAT, true, &p, &made);
+    if (fresh < 0) return Refused(p, problem);
+    int error = Allocate(fresh);
+    close(fresh);
+    if (error == 0 && renameat(folder.fd(), kNewLockFile, folder.fd(), kLockFile) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
+      unlinkat(folder.fd(), kNewLockFile, 0);
+      *problem = folder.path() + "/" + kLockFile + ": cannot replace it: " + std::strerror(error);
+      return TranslateError(error, Direction::kWrite);
+    }
+  }
+  files::Problem p;
+  bool created = false;
+  int fd = folder.OpenFile(kLockFile, O_RDWR | O_CREAT, true, &p, &created);
+  if (fd < 0) return Refused(p, problem);
+  int error = Allocate(fd);
+  close(fd);
+  if (error != 0) {
+    if (created) unlinkat(folder.fd(), kLockFile, 0);
+    *problem = folder.path() + "/" + kLockFile + ": cannot allocate it: " + std::strerror(error);
+    return TranslateError(error, Direction::kWrite);
+  }
+  return ERROR_SUCCESS;
+}
+
+std::string PathOfDescriptor(int fd, const std::string& path) {
+  static const bool have_proc = access("/proc/self/fd", X_OK) == 0;
+  return have_proc ? "/proc/self/fd/" + std::to_string(fd) : path;
+}
+
+}  // namespace orvanta::store

@@ -1,0 +1,98 @@
+// A hive's folder and files on disk, opened and checked before LMDB is given them.
+//
+// The folder must be a real folder (not a symbolic link) owned by root or by the caller, and the
+// user hive's by the caller alone; nobody else may write it, except the group that an installer
+// gave the machine hive's writers (the folder's group, when the folder is group-writable). Files
+// in it are checked likewise, the writers' group may own them too, and they are opened with
+// openat on the checked folder, never by path.
+//
+//   shared (machine) hive    folder 0755, data.mdb and lock.mdb 0644, snapshot.mdb and generation
+//                            0644; with an installer's group: group-writable, except the snapshot
+//   private (user) hive      folder 0700, files 0600
+#ifndef ORVANTA_PLATFORM_STORE_HIVE_FILES_H_
+#define ORVANTA_PLATFORM_STORE_HIVE_FILES_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "orvanta/platform.h"
+#include "platform/files/trusted.h"
+#include "platform/store/hive_location.h"
+
+namespace orvanta::store {
+
+inline constexpr char kDataFile[] = "data.mdb";
+inline constexpr char kLockFile[] = "lock.mdb";
+// What a new lock file is allocated to: at least LMDB's size for 1,024 readers (a 192-byte header
+// and 64 bytes a reader), in whole pages.
+inline constexpr off_t kLockFileBytes = 17 * 4096;
+
+// Which file an open descriptor is, to tell later whether a name still leads to it.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+FileId IdOf(const struct stat& info);
+
+class HiveFolder {
+ public:
+  HiveFolder() = default;
+  ~HiveFolder();
+  HiveFolder(const HiveFolder&) = delete;
+  HiveFolder& operator=(const HiveFolder&) = delete;
+
+  // Opens and checks the folder of `location`; with `create`, makes it (and its parents) when
+  // missing. ERROR_FILE_NOT_FOUND when it is missing and not to be made; ERROR_ACCESS_DENIED
+  // (with `problem` saying which check failed) when it is not to be trusted.
+  LONG Open(const HiveLocation& location, bool create, std::string* problem);
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  bool shared() const { return shared_; }
+
+  // Whether `name` exists in the folder.
+  bool Has(const char* name) const;
+  // Whether this process may write the hive: its data and lock files when they exist, else the
+  // folder, to make them.
+  bool MayWrite() const;
+
+  // Opens `name` in the folder with `flags` (see files::OpenFile), checked as a hive file; a new
+  // one gets the hive's mode for it (`writers_only`: the live files, else the published ones).
+  // -1 with `problem` filled when it is missing (error ENOENT) or refused.
+  int OpenFile(const char* name, int flags, bool writers_only, files::Problem* problem,
+               bool* created = nullptr) const;
+
+  // The mode of a new file of the hive.
+  mode_t FileMode(bool writers_only) const;
+
+  // Whether the folder's path, and `name` in it, still lead to the folder and to `id`: false
+  // once either was replaced (a restore, a lock file made anew) since this process opened them.
+  bool StillLeadsTo(const char* name, FileId id) const;
+
+ private:
+  files::TrustRule FileRule() const;
+
+  int fd_ = -1;
+  std::string path_;
+  bool shared_ = false;
+  gid_t writer_group_ = files::kNoGroup;
+  FileId id_;
+};
+
+// Makes sure the lock file exists with every page of it allocated (LMDB maps it and writes to it
+// through the map: a page that the file system cannot supply would kill the process with SIGBUS),
+// and that nobody else can write it. A lock file that other users may write (left by an earlier
+// version of the library) is replaced, not repaired: a user may still hold it open for writing.
+// ERROR_DISK_FULL when the pages cannot be had.
+LONG PrepareLockFile(const HiveFolder& folder, std::string* problem);
+
+// The path under which LMDB should open the folder (or a file) held open as `fd`, so that it
+// opens exactly what was checked: "/proc/self/fd/N", or `path` where /proc is missing.
+std::string PathOfDescriptor(int fd, const std::string& path);
+
+}  // namespace orvanta::store
+
+#endif  // ORVANTA_PLATFORM_STORE_HIVE_FILES_H_
