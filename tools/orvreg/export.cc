@@ -1,4 +1,6 @@
 // orvreg export KEY FILE: a key and everything below it as a .reg file.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -35,7 +37,11 @@ int RunExport(const Args& args) {
         return false;
       });
   if (!written) return kFailed;
-  if (!ReplaceFile(file, writer.Finish(), &why)) return Fail(kName, kFailed, file + ": " + why);
+  // The user's own settings are nobody else's to read; the machine's are readable by all anyway.
+  mode_t new_mode = top.root == HKEY_CURRENT_USER ? 0600 : 0666;
+  if (!ReplaceFile(file, writer.Finish(), new_mode, &why)) {
+    return Fail(kName, kFailed, file + ": " + why);
+  }
   return kOk;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/orvreg/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,26 @@ namespace orvreg {
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
+
+// Gives the open file `fd` the owner and mode of `replaced`. The owner first: a change of owner
+// may clear the set-id bits that the mode then restores.
+bool KeepOwnerAndMode(int fd, const struct stat& replaced, std::string* why) {
+  struct stat made;
+  if (fstat(fd, &made) != 0) {
+    *why = Reason();
+    return false;
+  }
+  if ((made.st_uid != replaced.st_uid || made.st_gid != replaced.st_gid) &&
+      fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+    *why = "cannot give the export the owner of the file it replaces (" + Reason() + ")";
+    return false;
+  }
+  if (fchmod(fd, replaced.st_mode & 07777) != 0) {
+    *why = "cannot give the export the mode of the file it replaces (" + Reason() + ")";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -42,9 +63,16 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* byte
   return true;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* why) {
+bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t new_mode,
+                 std::string* why) {
+  // The file being replaced, when it is a regular one; a symbolic link there is replaced, not
+  // followed, and so has nothing to hand on.
+  struct stat replaced;
+  bool keep = lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  // A file that hands on its mode is private while it is written; the mode is set before the
+  // rename.
   std::string temporary = path + ".orvreg-" + std::to_string(getpid());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep ? 0600 : new_mode);
   if (fd < 0) {
     *why = Reason();
     return false;
@@ -56,8 +84,12 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string*
     ok = n > 0;
     if (ok) done += static_cast<std::size_t>(n);
   }
-  ok = ok && fsync(fd) == 0;
   if (!ok) *why = Reason();
+  if (ok && keep) ok = KeepOwnerAndMode(fd, replaced, why);
+  if (ok && fsync(fd) != 0) {
+    ok = false;
+    *why = Reason();
+  }
   if (close(fd) != 0 && ok) {
     ok = false;
     *why = Reason();

@@ -2,6 +2,8 @@
 #ifndef ORVANTA_TOOLS_ORVREG_FILE_IO_H_
 #define ORVANTA_TOOLS_ORVREG_FILE_IO_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -13,8 +15,11 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* byte
                    std::string* why);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that `path` is either
-// left as it was or holds all of `bytes`.
-bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* why);
+// left as it was or holds all of `bytes`. A regular file that it replaces keeps its mode and owner:
+// when this process cannot give the new file that owner, nothing is replaced and `why` says so.
+// Otherwise the file is made with `new_mode` less the umask.
+bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t new_mode,
+                 std::string* why);
 
 }  // namespace orvreg
 
