@@ -45,6 +45,7 @@ bool ReadAll(int fd, unsigned char* out, std::size_t size, off_t offset) {
 
 bool ParseMetaPage(const unsigned char* page, std::size_t size, MetaPage* meta) {
   if (size < kMetaBytes) return false;
+  if ((ReadPageHeader(page).flags & kPageMeta) == 0) return false;
   const unsigned char* m = page + kMetaRecord;
   if (Load<std::uint32_t>(m) != kMagic || Load<std::uint32_t>(m + 4) != kDataVersion) return false;
   const unsigned char* trees = m + 24;
@@ -70,6 +71,53 @@ bool PickMetaPage(const unsigned char* file, std::size_t size, MetaPage* meta) {
   return true;
 }
 
+PageHeader ReadPageHeader(const unsigned char* page) {
+  return PageHeader{Load<std::uint64_t>(page), Load<std::uint16_t>(page + 10),
+                    Load<std::uint16_t>(page + 12), Load<std::uint16_t>(page + 14),
+                    Load<std::uint32_t>(page + 12)};
+}
+
+bool PageBoundsValid(const PageHeader& header, std::size_t page_size) {
+  return header.lower >= kPageHeaderBytes && (header.lower - kPageHeaderBytes) % 2 == 0 &&
+         header.lower <= header.upper && header.upper <= page_size;
+}
+
+bool ReadPageNode(const unsigned char* page, std::size_t page_size, const PageHeader& header,
+                  std::size_t index, bool branch, PageNode* node) {
+  std::size_t offset = Load<std::uint16_t>(page + kPageHeaderBytes + 2 * index);
+  if (offset < header.upper || offset % 2 != 0 || offset > page_size ||
+      page_size - offset < kNodeHeaderBytes) {
+    return false;
+  }
+  const unsigned char* n = page + offset;
+  std::uint16_t lo = Load<std::uint16_t>(n);
+  std::uint16_t hi = Load<std::uint16_t>(n + 2);
+  std::uint16_t flags = Load<std::uint16_t>(n + 4);
+  node->key_offset = offset + kNodeHeaderBytes;
+  node->key_size = Load<std::uint16_t>(n + 6);
+  node->data_offset = node->key_offset + node->key_size;
+  if (node->data_offset > page_size) return false;
+  if (branch) {
+    node->flags = 0;
+    node->child = lo | (std::uint64_t{hi} << 16) | (std::uint64_t{flags} << 32);
+    node->data_size = 0;
+    return true;
+  }
+  node->flags = flags;
+  node->child = kNoPage;
+  node->data_size = lo | (std::uint32_t{hi} << 16);
+  std::size_t stored = (flags & kNodeBigData) != 0 ? sizeof(std::uint64_t) : node->data_size;
+  return stored <= page_size - node->data_offset;
+}
+
+std::uint64_t OverflowPageOf(const unsigned char* page, const PageNode& node) {
+  return Load<std::uint64_t>(page + node.data_offset);
+}
+
+std::uint64_t OverflowPagesFor(std::uint64_t size, std::uint32_t page_size) {
+  return (kPageHeaderBytes - 1 + size) / page_size + 1;
+}
+
 LONG CheckDataFile(int fd, const std::string& path, MetaPage* meta, std::string* problem) {
   struct stat info;
   if (fstat(fd, &info) != 0) {
@@ -85,14 +133,17 @@ LONG CheckDataFile(int fd, const std::string& path, MetaPage* meta, std::string*
     *problem = path + ": not an LMDB data file (no valid first meta page)";
     return ERROR_BADDB;
   }
-  *meta = first;
+  // LMDB writes both meta pages when it lays a file out and keeps both valid from then on; it
+  // would fall back to the older one of a pair with one damaged, which is an older state of the
+  // hive, so a damaged one makes the whole file damaged.
   MetaPage second;
-  if (file_size >= first.page_size + kMetaBytes &&
-      ReadAll(fd, page, sizeof page, static_cast<off_t>(first.page_size)) &&
-      ParseMetaPage(page, sizeof page, &second) && second.page_size == first.page_size &&
-      second.txnid > first.txnid) {
-    *meta = second;
+  if (file_size < first.page_size + kMetaBytes ||
+      !ReadAll(fd, page, sizeof page, static_cast<off_t>(first.page_size)) ||
+      !ParseMetaPage(page, sizeof page, &second) || second.page_size != first.page_size) {
+    *problem = path + ": damaged (its second meta page is not valid)";
+    return ERROR_BADDB;
   }
+  *meta = second.txnid > first.txnid ? second : first;
   std::uint64_t needed = 2 * std::uint64_t{meta->page_size};
   if (meta->last_page != kNoPage && meta->last_page < (~std::uint64_t{0} / meta->page_size) - 1) {
     std::uint64_t pages = meta->last_page + 1;
