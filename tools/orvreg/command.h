@@ -56,6 +56,7 @@ int RunExport(const Args& args);
 int RunImport(const Args& args);
 int RunSettings(const Args& args);
 int RunDevices(const Args& args);
+int RunCheck(const Args& args);
 
 }  // namespace orvreg
 

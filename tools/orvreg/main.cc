@@ -88,6 +88,18 @@ const Command kCommands[] = {
      0,
      0,
      RunDevices},
+    {"check",
+     "check [--root HKLM|HKCU]",
+     "Verifies the data file of each hive (or of the one --root names), and the machine hive's\n"
+     "published copy where there is one, without opening them through LMDB: every page of the\n"
+     "file's B-trees, every record and its checksum, and the key tree as a whole. Prints each\n"
+     "damage, naming the key where the records allow, else the page. A hive that does not exist\n"
+     "is clean. Exit code 0 when everything is clean, 1 when something is damaged or unreadable.",
+     {},
+     {"--root"},
+     0,
+     0,
+     RunCheck},
 };
 
 void PrintUsage(std::FILE* out) {
