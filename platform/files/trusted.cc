@@ -137,6 +137,16 @@ int OpenFile(int folder, const std::string& folder_path, const char* name, int f
     close(fd);
     return -1;
   }
+  // A file made for a writers' group belongs to that group, whichever member made it.
+  if (made && rule.writer_group_may_own && rule.writer_group != kNoGroup &&
+      info.st_gid != rule.writer_group) {
+    if (fchown(fd, static_cast<uid_t>(-1), rule.writer_group) != 0) {
+      FailWithErrno(problem, path, "cannot give it to the writers' group");
+      close(fd);
+      return -1;
+    }
+    info.st_gid = rule.writer_group;
+  }
   if (made && (info.st_mode & 07777) != mode) {
     if (fchmod(fd, mode) != 0) {
       FailWithErrno(problem, path, "cannot set its mode");

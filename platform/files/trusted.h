@@ -47,7 +47,8 @@ int OpenFolder(const std::string& path, const TrustRule& rule, bool create, mode
 
 // Opens `name` in the checked folder `folder` (whose path is `folder_path`, for messages) with
 // `flags` (O_NOFOLLOW and O_CLOEXEC are added; with O_CREAT a new file gets exactly `mode`), and
-// checks the file against `rule`. O_NONBLOCK may be passed so that a FIFO planted in place of the
+// checks the file against `rule`; a new file in a writers' group's care is given to that group.
+// O_NONBLOCK may be passed so that a FIFO planted in place of the
 // file cannot hang the open. Returns the descriptor, or -1 with `problem` filled (error ENOENT
 // when it is missing and O_CREAT was not given). `*created` tells whether this call made it.
 int OpenFile(int folder, const std::string& folder_path, const char* name, int flags, mode_t mode,

@@ -244,6 +244,7 @@ LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool crea
   if (format == kNoFormat && !writable) return give_up(path + ": empty", ERROR_FILE_NOT_FOUND);
   MDB_stat stat;
   mdb_env_stat(env, &stat);
+  data_id_ = IdOf(ours);
 
   // A writer that finds the readers' copy behind the hive (nothing published yet, or a writer
   // that died between its commit and its publication) publishes it now. No other thread of this
@@ -257,7 +258,6 @@ LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool crea
     if (status != ERROR_SUCCESS) return give_up(std::move(why), status);
   }
 
-  data_id_ = IdOf(ours);
   lock_id_ = IdOf(lock);
   data_fd_ = data_fd;
   data.fd = -1;
@@ -271,8 +271,8 @@ LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool crea
   page_size_ = stat.ms_psize;
   MDB_envinfo mapped;
   mdb_env_info(env, &mapped);
-  map_begin_ = static_cast<const char*>(mapped.me_mapaddr);
-  map_end_ = map_begin_ + mapped.me_mapsize;
+  map_begin_ = MappingOf(data_id_);
+  map_end_ = map_begin_ != nullptr ? map_begin_ + mapped.me_mapsize : nullptr;
   mode_ = Mode::kLive;
   serial_.store(HiveRegistry::serials.fetch_add(1) + 1, std::memory_order_relaxed);
   problem_.clear();
@@ -304,18 +304,20 @@ LONG Hive::OpenPublished(std::unique_ptr<HiveFolder> folder) {
 LONG Hive::CheckWritable() {
   LONG status = EnsureOpen(false);
   if (status == ERROR_FILE_NOT_FOUND) {
-    // No hive yet: writable when its folder could be made.
+    // No hive yet, or one not laid out: writable when this process could make it.
     HiveLocation location = LocateHive(root_);
-    std::string folder = location.folder;
-    while (!folder.empty() && access(folder.c_str(), F_OK) != 0) {
-      std::size_t cut = folder.rfind('/');
-      folder = cut == std::string::npos || cut == 0 ? std::string("/") : folder.substr(0, cut);
-      if (folder == "/") break;
+    HiveFolder folder;
+    std::string problem;
+    LONG opened = folder.Open(location, false, &problem);
+    if (opened == ERROR_SUCCESS) return folder.MayWrite() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    if (opened != ERROR_FILE_NOT_FOUND) return opened;
+    std::string above = location.folder;
+    while (!above.empty() && access(above.c_str(), F_OK) != 0) {
+      std::size_t cut = above.rfind('/');
+      above = cut == std::string::npos || cut == 0 ? std::string("/") : above.substr(0, cut);
+      if (above == "/") break;
     }
-    bool can = !folder.empty() && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    if (can && folder == location.folder) {
-      can = access((folder + "/" + kDataFile).c_str(), F_OK) != 0;  // a half-made hive is not ours
-    }
+    bool can = !above.empty() && faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     return can ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
   }
   if (status != ERROR_SUCCESS) return status;
@@ -362,7 +364,7 @@ LONG Hive::AcquireLiveRead(ReadLease* lease) {
     lease->borrowed = true;
   }
   lease->db = db_;
-  if (LONG status = CheckLiveState(lease->txn, &lease->context)) {
+  if (LONG status = CheckLiveState(lease->txn, false, &lease->context)) {
     ReleaseRead(lease);
     return status;
   }
@@ -372,7 +374,9 @@ LONG Hive::AcquireLiveRead(ReadLease* lease) {
 // What a read transaction of the live environment needs to know once something was committed:
 // the format (a format-1 hive may have been upgraded by another process) and that the data file
 // still holds every page the transaction may touch (a shortened file would end in SIGBUS).
-LONG Hive::CheckLiveState(MDB_txn* txn, TxContext* context) {
+LONG Hive::CheckLiveState(MDB_txn* txn, bool writing, TxContext* context) {
+  // A write transaction's id is that of the state it will commit, which it does not see yet:
+  // what it finds is not remembered under that id.
   std::uint64_t id = mdb_txn_id(txn);
   context->snapshot_id = id;
   std::uint32_t format = format_.load(std::memory_order_acquire);
@@ -382,7 +386,7 @@ LONG Hive::CheckLiveState(MDB_txn* txn, TxContext* context) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (status != ERROR_SUCCESS) return Fail(folder_->path() + why, status);
     format_.store(format, std::memory_order_release);
-    format_txnid_.store(id, std::memory_order_release);
+    if (!writing) format_txnid_.store(id, std::memory_order_release);
   }
   context->checksums = format == kFormatVersion;
   if (id != checked_txnid_.load(std::memory_order_relaxed)) {
@@ -397,7 +401,7 @@ LONG Hive::CheckLiveState(MDB_txn* txn, TxContext* context) {
       }
       checked_bytes_.store(static_cast<std::uint64_t>(now.st_size), std::memory_order_relaxed);
     }
-    checked_txnid_.store(id, std::memory_order_relaxed);
+    if (!writing) checked_txnid_.store(id, std::memory_order_relaxed);
   }
   std::uint64_t bytes = checked_bytes_.load(std::memory_order_relaxed);
   auto mapped = static_cast<std::uint64_t>(map_end_ - map_begin_);
@@ -496,7 +500,7 @@ LONG Hive::BeginWrite(WriteLease* lease) {
     return Fail(folder_->path() + why, status);
   }
   lease->upgrades = format != kFormatVersion;
-  if (LONG status = CheckLiveState(lease->txn, &lease->context)) return status;
+  if (LONG status = CheckLiveState(lease->txn, true, &lease->context)) return status;
   lease->context.checksums = true;  // written in the current format from here on
   return BringToCurrentFormat(lease->txn, db_, format);
 }

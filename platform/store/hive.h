@@ -95,7 +95,7 @@ class Hive {
   LONG AcquireLiveRead(ReadLease* lease);
   LONG AcquirePublishedRead(ReadLease* lease);
   void ReleaseRead(ReadLease* lease);
-  LONG CheckLiveState(MDB_txn* txn, TxContext* context);
+  LONG CheckLiveState(MDB_txn* txn, bool writing, TxContext* context);
   LONG CurrentSnapshot(std::uint64_t generation, std::shared_ptr<Snapshot>* snapshot);
   LONG BeginWrite(WriteLease* lease);
   LONG Commit(WriteLease* lease);

@@ -1,9 +1,11 @@
 #include "platform/store/hive_files.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/store/errors.h"
@@ -100,18 +102,8 @@ mode_t HiveFolder::FileMode(bool writers_only) const {
 
 int HiveFolder::OpenFile(const char* name, int flags, bool writers_only, files::Problem* problem,
                          bool* created) const {
-  int fd = files::OpenFile(fd_, path_, name, flags, FileMode(writers_only), FileRule(), problem,
-                           created);
-  // A file made by a member of the writers' group belongs to that group, as the readers expect.
-  if (fd >= 0 && created != nullptr && *created && writer_group_ != files::kNoGroup) {
-    if (fchown(fd, static_cast<uid_t>(-1), writer_group_) != 0) {
-      problem->error = errno;
-      problem->text = path_ + "/" + name + ": cannot give it to the writers' group";
-      close(fd);
-      return -1;
-    }
-  }
-  return fd;
+  return files::OpenFile(fd_, path_, name, flags, FileMode(writers_only), FileRule(), problem,
+                         created);
 }
 
 bool HiveFolder::StillLeadsTo(const char* name, FileId id) const {
@@ -153,6 +145,26 @@ LONG PrepareLockFile(const HiveFolder& folder, std::string* problem) {
     return TranslateError(error, Direction::kWrite);
   }
   return ERROR_SUCCESS;
+}
+
+const char* MappingOf(FileId id) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return nullptr;
+  const char* found = nullptr;
+  char line[512];
+  while (found == nullptr && std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long start = 0, end = 0, offset = 0, inode = 0;
+    unsigned major_id = 0, minor_id = 0;
+    char perms[8];
+    if (std::sscanf(line, "%lx-%lx %7s %lx %x:%x %lu", &start, &end, perms, &offset, &major_id,
+                    &minor_id, &inode) == 7 &&
+        offset == 0 && inode == id.inode && major_id == major(id.device) &&
+        minor_id == minor(id.device)) {
+      found = reinterpret_cast<const char*>(start);
+    }
+  }
+  std::fclose(maps);
+  return found;
 }
 
 std::string PathOfDescriptor(int fd, const std::string& path) {

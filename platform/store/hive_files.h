@@ -89,6 +89,10 @@ class HiveFolder {
 // ERROR_DISK_FULL when the pages cannot be had.
 LONG PrepareLockFile(const HiveFolder& folder, std::string* problem);
 
+// Where this process maps the file `id` from its start (LMDB keeps the address to itself unless
+// the map is fixed), or null when that cannot be told.
+const char* MappingOf(FileId id);
+
 // The path under which LMDB should open the folder (or a file) held open as `fd`, so that it
 // opens exactly what was checked: "/proc/self/fd/N", or `path` where /proc is missing.
 std::string PathOfDescriptor(int fd, const std::string& path);

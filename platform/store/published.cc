@@ -117,7 +117,7 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
     if (status == ERROR_FILE_NOT_FOUND) *problem = path + ": empty";
     return ERROR_BADDB;
   }
-  struct stat file;
+  struct stat file {};
   std::uint64_t file_bytes = fstat(fd, &file) == 0 ? static_cast<std::uint64_t>(file.st_size) : 0;
   auto opened = std::make_shared<Snapshot>();
   opened->generation = generation;
@@ -152,9 +152,10 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
   }
   MDB_envinfo info;
   mdb_env_info(opened->env, &info);
-  const char* begin = static_cast<const char*>(info.me_mapaddr);
-  opened->map = MapBounds{begin, begin + std::min<std::uint64_t>(file_bytes, info.me_mapsize),
-                          begin + info.me_mapsize};
+  if (const char* begin = MappingOf(IdOf(file))) {
+    opened->map = MapBounds{begin, begin + std::min<std::uint64_t>(file_bytes, info.me_mapsize),
+                            begin + info.me_mapsize};
+  }
   *snapshot = std::move(opened);
   return ERROR_SUCCESS;
 }
