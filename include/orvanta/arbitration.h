@@ -12,11 +12,15 @@
 //
 // The same holds within one process: a user that asks to be the editor is refused, and so is an
 // editor that asks to be a user or to be the editor again; asking to be a user again succeeds.
-// Each successful call keeps one more descriptor open for the rest of the process's life.
+// Each successful call keeps one more descriptor open for the rest of the process's life, and the
+// process keeps one of the folder below while it holds any.
 //
 // Processes agree through named objects shared by all processes of the same user: a lock and two
-// markers, files in the user's runtime folder ($XDG_RUNTIME_DIR/orvanta, else /tmp/orvanta-<uid>,
-// which must be the user's own, mode 0700). The environment is read at the first call. A marker
+// markers, files in the folder /tmp/orvanta-<effective uid>, which must be the user's own, mode
+// 0700. It is the same for every process of that user whatever its environment (a desktop program
+// and a cron job see each other), and it is held under a shared flock while markers are held, so
+// that cleaners of /tmp pass it over. Deleting it by hand while instrument programs run breaks the
+// arbitration, as deleting a session's named objects would on Windows. A marker
 // counts only while a live process holds it, so the state is free again as soon as its holders
 // have ended, even when they were killed. A program that a process starts with exec does not
 // inherit its place; a child made by fork() without exec shares it until it ends or execs.
