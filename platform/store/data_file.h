@@ -43,8 +43,7 @@ inline constexpr std::size_t kMetaBytes = kPageHeaderBytes + 136;  // header and
 inline constexpr std::uint64_t kNoPage = ~std::uint64_t{0};
 inline constexpr std::uint64_t kMetaPages = 2;  // pages 0 and 1
 
-// Page kinds, in a page header's flags. Other bits there (LMDB's in-memory marks) say nothing of
-// the kind.
+// Page kinds, in a page header's flags.
 inline constexpr std::uint16_t kPageBranch = 0x01;
 inline constexpr std::uint16_t kPageLeaf = 0x02;
 inline constexpr std::uint16_t kPageOverflow = 0x04;
@@ -53,6 +52,9 @@ inline constexpr std::uint16_t kPageLeaf2 = 0x20;  // fixed-size duplicates: nev
 inline constexpr std::uint16_t kPageSub = 0x40;    // a duplicates sub-page: never in a hive
 inline constexpr std::uint16_t kPageKindMask =
     kPageBranch | kPageLeaf | kPageOverflow | kPageMeta | kPageLeaf2 | kPageSub;
+// LMDB's marks for pages in memory (dirty, loose, kept), which a page written out may still carry.
+// No other bit has a meaning.
+inline constexpr std::uint16_t kPageMarks = 0x10 | 0x4000 | 0x8000;
 
 // Node flags of a leaf node. Sub-databases and duplicates never occur in a hive.
 inline constexpr std::uint16_t kNodeBigData = 0x01;

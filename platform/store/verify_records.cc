@@ -19,6 +19,7 @@ using std::to_string;
 constexpr std::string_view kFormatKey(kMetaFormat, sizeof kMetaFormat - 1);
 constexpr std::string_view kNextIdKey(kMetaNextId, sizeof kMetaNextId - 1);
 constexpr std::uint32_t kFirstChecksumFormat = 2;  // the first format whose records carry one
+constexpr char kChanged[] = "the checksum does not match: the record was changed";
 
 std::uint64_t OwnerOf(std::string_view key) {
   std::uint64_t owner = 0;
@@ -70,7 +71,7 @@ class RecordChecker {
   // Finds the format record; false when the records cannot be read without it.
   bool ReadFormat(const std::vector<TreeEntry>& entries);
   void Check(const TreeEntry& entry);
-  void MetaRecord(const TreeEntry& entry, std::string_view payload);
+  void MetaRecord(const TreeEntry& entry, std::string_view payload, bool sound);
   void NodeRecord(const TreeEntry& entry, std::string_view payload, bool sound);
   void SubKeyRecord(const TreeEntry& entry, std::string_view payload, bool sound);
   void ValueRecord(const TreeEntry& entry, std::string_view payload, bool sound);
@@ -156,17 +157,9 @@ void RecordChecker::Check(const TreeEntry& entry) {
     NotePage(entry.page, "a record whose key is too short to name its key id");
     return;
   }
-  if (entry.key == kNextIdKey) has_next_id_ = true;
-  if (!sound) {
-    Finding finding;
-    finding.key = table == Table::kMeta ? 0 : OwnerOf(entry.key);
-    finding.page = entry.page;
-    finding.what = "a record whose checksum does not match: it was changed";
-    Note(std::move(finding));
-  }
   switch (table) {
     case Table::kMeta:
-      if (sound) MetaRecord(entry, payload);
+      MetaRecord(entry, payload, sound);
       break;
     case Table::kNodes:
       NodeRecord(entry, payload, sound);
@@ -180,17 +173,20 @@ void RecordChecker::Check(const TreeEntry& entry) {
   }
 }
 
-void RecordChecker::MetaRecord(const TreeEntry& entry, std::string_view payload) {
-  if (entry.key == kFormatKey) {
-    if (payload.size() != 4) NotePage(entry.page, "the format record has the wrong size");
-  } else if (entry.key == kNextIdKey) {
-    if (payload.size() == 8) {
-      next_id_ = GetU64(payload.data());
-    } else {
-      NotePage(entry.page, "the next-id record has the wrong size");
-    }
-  } else {
+void RecordChecker::MetaRecord(const TreeEntry& entry, std::string_view payload, bool sound) {
+  bool format = entry.key == kFormatKey;
+  bool next_id = entry.key == kNextIdKey;
+  has_next_id_ = has_next_id_ || next_id;
+  if (!format && !next_id) {
     NotePage(entry.page, "a meta record of no known name");
+  } else if (!sound) {
+    NotePage(entry.page,
+             std::string(format ? "the format record: " : "the next-id record: ") + kChanged);
+  } else if (payload.size() != (format ? 4 : 8)) {
+    NotePage(entry.page, format ? "the format record has the wrong size"
+                                : "the next-id record has the wrong size");
+  } else if (next_id) {
+    next_id_ = GetU64(payload.data());
   }
 }
 
@@ -200,9 +196,10 @@ void RecordChecker::NodeRecord(const TreeEntry& entry, std::string_view payload,
     NotePage(entry.page, "a node record whose key is no key id");
     return;
   }
-  KeyRecord decoded;
   KeyFacts& facts = nodes_[id];
   facts.page = entry.page;
+  if (!sound) NoteKey(id, entry.page, std::string("its node record: ") + kChanged);
+  KeyRecord decoded;
   if (!DecodeKeyRecord(payload.data(), payload.size(), &decoded)) {
     if (sound) NoteKey(id, entry.page, "its node record does not decode");
     return;
@@ -226,7 +223,9 @@ void RecordChecker::SubKeyRecord(const TreeEntry& entry, std::string_view payloa
   std::uint64_t owner = OwnerOf(entry.key);
   KeyRecord decoded;
   if (!DecodeKeyRecord(payload.data(), payload.size(), &decoded)) {
-    if (sound) NoteKey(owner, entry.page, "a sub-key record of this key does not decode");
+    NoteKey(owner, entry.page,
+            sound ? "a sub-key record of this key does not decode"
+                  : std::string("a sub-key record of this key: ") + kChanged);
     return;
   }
   Finding finding;
@@ -234,7 +233,10 @@ void RecordChecker::SubKeyRecord(const TreeEntry& entry, std::string_view payloa
   finding.below = true;
   finding.name = decoded.name;
   finding.page = entry.page;
-  if (sound) {
+  if (!sound) {
+    finding.what = std::string("its sub-key record: ") + kChanged;
+    Note(finding);
+  } else {
     IndexKey index(Table::kKeys, owner, decoded.name);
     if (std::string_view(index.data(), index.size()) != entry.key) {
       finding.what = "its sub-key record's index does not match its name";
@@ -243,16 +245,16 @@ void RecordChecker::SubKeyRecord(const TreeEntry& entry, std::string_view payloa
     } else if (decoded.id == 0 || decoded.id == kRootKeyId || decoded.id == owner) {
       finding.what = "a sub-key record that lists the root, itself or key id 0";
     }
-  }
-  if (!finding.what.empty()) {
-    Note(std::move(finding));
-    return;
+    if (!finding.what.empty()) {
+      Note(std::move(finding));
+      return;
+    }
   }
   auto [listing, added] = listings_.try_emplace(decoded.id);
   if (!added) {
     finding.what = "a sub-key record that lists key id " + to_string(decoded.id) +
                    ", which another sub-key record lists too";
-    Note(std::move(finding));
+    if (sound) Note(std::move(finding));
     return;
   }
   listing->second = KeyFacts{owner, std::move(decoded.name), entry.page, sound};
@@ -262,19 +264,23 @@ void RecordChecker::ValueRecord(const TreeEntry& entry, std::string_view payload
   std::uint64_t owner = OwnerOf(entry.key);
   store::ValueRecord decoded;
   if (!DecodeValueRecord(payload.data(), payload.size(), &decoded)) {
-    if (sound) NoteKey(owner, entry.page, "a value record of this key does not decode");
+    NoteKey(owner, entry.page,
+            sound ? "a value record of this key does not decode"
+                  : std::string("a value record of this key: ") + kChanged);
     return;
   }
-  IndexKey index(Table::kValues, owner, decoded.name);
-  if (sound && std::string_view(index.data(), index.size()) != entry.key) {
-    Finding finding;
-    finding.key = owner;
-    finding.at_value = true;
-    finding.value = decoded.name;
-    finding.page = entry.page;
+  Finding finding;
+  finding.key = owner;
+  finding.at_value = true;
+  finding.value = decoded.name;
+  finding.page = entry.page;
+  if (!sound) {
+    finding.what = std::string("its record: ") + kChanged;
+  } else if (IndexKey index(Table::kValues, owner, decoded.name);
+             std::string_view(index.data(), index.size()) != entry.key) {
     finding.what = "its value record's index does not match its name";
-    Note(std::move(finding));
   }
+  if (!finding.what.empty()) Note(std::move(finding));
   values_.push_back(OwnedValue{owner, std::move(decoded.name), entry.page});
 }
 

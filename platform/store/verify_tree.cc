@@ -77,6 +77,11 @@ class Walker {
     damages_->push_back(DamageAt(page, name_ + ": " + what));
   }
 
+  void CheckFlags(std::uint64_t number, const PageHeader& header) {
+    if ((header.flags & ~(kPageKindMask | kPageMarks)) != 0) {
+      Damage(number, "its flags hold bits of no known meaning");
+    }
+  }
   // Claims page `number`, which `from` (a page, or kNoPage for the tree's root) refers to; false
   // with a damage when it cannot be part of the tree.
   bool ClaimPage(std::uint64_t number, std::uint64_t from);
@@ -150,6 +155,7 @@ void Walker::Visit(std::uint64_t number, std::size_t depth, Bound low, Bound hig
   if (header.number != number) {
     Damage(number, "the page's header calls it page " + to_string(header.number));
   }
+  CheckFlags(number, header);
   std::uint16_t kind = header.flags & kPageKindMask;
   if (kind != kPageBranch && kind != kPageLeaf) {
     Damage(number, std::string("holds ") + KindName(kind) + " where a branch or leaf page belongs");
@@ -267,6 +273,7 @@ std::optional<std::string_view> Walker::ReadOverflow(std::uint64_t number, std::
   if (header.number != number) {
     Damage(number, "the page's header calls it page " + to_string(header.number));
   }
+  CheckFlags(number, header);
   std::uint16_t kind = header.flags & kPageKindMask;
   if (kind != kPageOverflow) {
     Damage(number, std::string("holds ") + KindName(kind) + " where an overflow page belongs");
