@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/store/data_file.h"
 #include "platform/store/hive_format.h"
+#include "platform/store/live_opening.h"
 #include "platform/store/records.h"
 #include "platform/store/testing.h"
 
@@ -81,23 +83,6 @@ thread_local ThreadReaders t_readers;
 
 constexpr unsigned kMaxReaders = 1024;
 
-std::string Describe(const std::string& folder, const char* what, int code) {
-  return folder + ": " + what + " (" + mdb_strerror(code) + ")";
-}
-
-LONG Refused(const files::Problem& p, std::string* problem) {
-  *problem = p.text;
-  return p.error == 0 ? ERROR_ACCESS_DENIED : TranslateError(p.error, Direction::kRead);
-}
-
-int Flock(int fd, int operation) {
-  int result;
-  do {
-    result = flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 }  // namespace
 
 Hive::WriteLease::~WriteLease() {
@@ -158,121 +143,39 @@ LONG Hive::EnsureOpen(bool create) {
 }
 
 LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool create) {
-  const std::string& path = folder->path();
-  std::string data_path = path + "/" + kDataFile;
-  if (create && !writable) return Fail(data_path + ": read-only for this user", ERROR_ACCESS_DENIED);
-  files::Problem p;
-  int data_fd = folder->OpenFile(kDataFile, O_RDONLY | (create ? O_CREAT : 0), true, &p);
-  if (data_fd < 0) {
-    if (p.error == ENOENT) return ERROR_FILE_NOT_FOUND;
-    std::string problem;
-    LONG status = Refused(p, &problem);
-    return Fail(std::move(problem), status);
+  if (create && !writable) {
+    return Fail(folder->path() + "/" + kDataFile + ": read-only for this user",
+                ERROR_ACCESS_DENIED);
   }
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) close(fd);
-    }
-  } data{data_fd};
-  MetaPage meta;
-  std::string problem;
-  LONG checked = CheckDataFile(data_fd, data_path, &meta, &problem);
-  if (checked == ERROR_BADDB) return Fail(std::move(problem), ERROR_BADDB);
-  // An empty file is a hive that its writer has not laid out yet: nothing to read.
-  if (checked == ERROR_FILE_NOT_FOUND && !create) return ERROR_FILE_NOT_FOUND;
-  if (writable) {
-    if (LONG status = PrepareLockFile(*folder, &problem)) return Fail(std::move(problem), status);
-  } else {
-    int lock_fd = folder->OpenFile(kLockFile, O_RDONLY, true, &p);
-    if (lock_fd < 0 && p.error != ENOENT) {
-      LONG status = Refused(p, &problem);
-      return Fail(std::move(problem), status);
-    }
-    if (lock_fd >= 0) close(lock_fd);
-  }
-  std::unique_ptr<Generation> generation;
-  if (writable && folder->shared()) {
-    generation = std::make_unique<Generation>();
-    if (LONG status = generation->Open(*folder, true, &problem)) {
-      return Fail(std::move(problem), status);
-    }
-  }
+  LiveOpening o;
+  o.folder = std::move(folder);
+  o.writable = writable;
+  LONG status = OpenDataFile(o, create);
+  if (status == ERROR_SUCCESS) status = PrepareSideFiles(o);
+  if (status == ERROR_SUCCESS) status = OpenEnvironment(o, MapSize(), kMaxReaders);
+  if (status == ERROR_SUCCESS) status = ReadFormatAtOpen(o);
+  // Laid out by a writer that has not committed its first transaction yet: nothing to read.
+  if (status == ERROR_SUCCESS && o.format == kNoFormat && !writable) return ERROR_FILE_NOT_FOUND;
+  if (status == ERROR_SUCCESS) status = PublishIfBehind(o);
+  if (status != ERROR_SUCCESS) return o.problem.empty() ? status : Fail(std::move(o.problem), status);
 
-  MDB_env* env = nullptr;
-  if (int rc = mdb_env_create(&env)) {
-    return Fail(Describe(path, "cannot open", rc), ERROR_NOT_ENOUGH_MEMORY);
-  }
-  auto give_up = [&](std::string why, LONG status) {
-    mdb_env_close(env);
-    return Fail(std::move(why), status);
-  };
-  mdb_env_set_mapsize(env, MapSize());
-  mdb_env_set_maxreaders(env, kMaxReaders);
-  unsigned flags = MDB_NOTLS | (writable ? 0u : unsigned{MDB_RDONLY});
-  // Through the checked folder's descriptor: LMDB opens exactly the files that were checked.
-  if (int rc = mdb_env_open(env, PathOfDescriptor(folder->fd(), path).c_str(), flags,
-                            folder->FileMode(true))) {
-    LONG status = TranslateError(rc, Direction::kRead);
-    return give_up(
-        Describe(path, status == ERROR_BADDB ? "not a readable registry hive" : "cannot open", rc),
-        status);
-  }
-  int lmdb_fd = -1;
-  struct stat opened, ours, lock;
-  if (mdb_env_get_fd(env, &lmdb_fd) != 0 || fstat(lmdb_fd, &opened) != 0 ||
-      fstat(data_fd, &ours) != 0 || IdOf(opened) != IdOf(ours) ||
-      fstatat(folder->fd(), kLockFile, &lock, AT_SYMLINK_NOFOLLOW) != 0) {
-    return give_up(data_path + ": replaced while it was being opened", ERROR_BADDB);
-  }
-  int dead = 0;
-  mdb_reader_check(env, &dead);
-
-  // The format is checked in a read transaction, which never waits for a writer; a new hive is
-  // laid out by its first write.
-  MDB_txn* txn = nullptr;
-  MDB_dbi db = 0;
-  int rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
-  if (rc == 0) rc = mdb_dbi_open(txn, nullptr, 0, &db);
-  std::uint32_t format = kNoFormat;
-  std::string why;
-  LONG status = rc == 0 ? ReadFormat(txn, db, &format, &why) : TranslateError(rc, Direction::kRead);
-  std::uint64_t txnid = txn != nullptr ? mdb_txn_id(txn) : 0;
-  if (txn != nullptr) mdb_txn_abort(txn);
-  if (rc != 0) return give_up(Describe(path, "cannot read", rc), status);
-  if (status != ERROR_SUCCESS) return give_up(path + why, status);
-  if (format == kNoFormat && !writable) return give_up(path + ": empty", ERROR_FILE_NOT_FOUND);
   MDB_stat stat;
-  mdb_env_stat(env, &stat);
-  data_id_ = IdOf(ours);
-
-  // A writer that finds the readers' copy behind the hive (nothing published yet, or a writer
-  // that died between its commit and its publication) publishes it now. No other thread of this
-  // process can write before the hive is open; other processes are kept out by the flock.
-  if (generation != nullptr && format != kNoFormat && generation->PublishedTxnid() != txnid) {
-    if (Flock(data_fd, LOCK_EX) != 0) return give_up(data_path + ": cannot lock", ERROR_WRITE_FAULT);
-    MDB_envinfo info;
-    mdb_env_info(env, &info);
-    status = Publish(env, *folder, *generation, info.me_last_txnid, &why);
-    Flock(data_fd, LOCK_UN);
-    if (status != ERROR_SUCCESS) return give_up(std::move(why), status);
-  }
-
-  lock_id_ = IdOf(lock);
-  data_fd_ = data_fd;
-  data.fd = -1;
-  folder_ = std::move(folder);
-  generation_ = std::move(generation);
-  env_ = env;
-  db_ = db;
-  writable_ = writable;
-  format_.store(format, std::memory_order_relaxed);
-  format_txnid_.store(txnid, std::memory_order_relaxed);
+  mdb_env_stat(o.env, &stat);
+  MDB_envinfo info;
+  mdb_env_info(o.env, &info);
   page_size_ = stat.ms_psize;
-  MDB_envinfo mapped;
-  mdb_env_info(env, &mapped);
-  map_begin_ = MappingOf(data_id_);
-  map_end_ = map_begin_ != nullptr ? map_begin_ + mapped.me_mapsize : nullptr;
+  map_begin_ = MappingOf(o.data_id);
+  map_end_ = map_begin_ != nullptr ? map_begin_ + info.me_mapsize : nullptr;
+  data_id_ = o.data_id;
+  lock_id_ = o.lock_id;
+  format_.store(o.format, std::memory_order_relaxed);
+  format_txnid_.store(o.txnid, std::memory_order_relaxed);
+  env_ = std::exchange(o.env, nullptr);
+  data_fd_ = std::exchange(o.data_fd, -1);
+  db_ = o.db;
+  folder_ = std::move(o.folder);
+  generation_ = std::move(o.generation);
+  writable_ = writable;
   mode_ = Mode::kLive;
   serial_.store(HiveRegistry::serials.fetch_add(1) + 1, std::memory_order_relaxed);
   problem_.clear();
@@ -486,7 +389,7 @@ LONG Hive::BeginWrite(WriteLease* lease) {
   // and the check after it tells the one whose files are no longer the hive's.
   if (Flock(data_fd_, LOCK_EX) != 0) return TranslateError(errno, Direction::kWrite);
   lease->locked_fd = data_fd_;
-  if (!folder_->StillLeadsTo(kDataFile, data_id_) || !folder_->StillLeadsTo(kLockFile, lock_id_)) {
+  if (!folder_->StillLeadsTo({{kDataFile, data_id_}, {kLockFile, lock_id_}})) {
     std::lock_guard<std::mutex> lock(mutex_);
     return Fail(folder_->path() +
                     ": replaced since this process opened it; restart the program to use "

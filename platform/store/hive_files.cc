@@ -15,13 +15,6 @@ namespace {
 
 constexpr char kNewLockFile[] = "lock.mdb.new";
 
-// Ends in an error code for a failed check or call, keeping its account.
-LONG Refused(const files::Problem& p, std::string* problem) {
-  *problem = p.text;
-  if (p.error == 0) return ERROR_ACCESS_DENIED;
-  return TranslateError(p.error, Direction::kRead);
-}
-
 bool CanAccess(int folder, const char* name, int mode) {
   return faccessat(folder, name, mode, AT_EACCESS) == 0;
 }
@@ -37,6 +30,11 @@ int Allocate(int fd) {
 }  // namespace
 
 FileId IdOf(const struct stat& info) { return FileId{info.st_dev, info.st_ino}; }
+
+LONG Refused(const files::Problem& p, std::string* problem) {
+  *problem = p.text;
+  return p.error == 0 ? ERROR_ACCESS_DENIED : TranslateError(p.error, Direction::kRead);
+}
 
 HiveFolder::~HiveFolder() {
   if (fd_ >= 0) close(fd_);
@@ -106,10 +104,17 @@ int HiveFolder::OpenFile(const char* name, int flags, bool writers_only, files::
                          created);
 }
 
-bool HiveFolder::StillLeadsTo(const char* name, FileId id) const {
-  struct stat folder, file;
-  return lstat(path_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && IdOf(folder) == id_ &&
-         fstatat(fd_, name, &file, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(file) == id;
+bool HiveFolder::StillLeadsTo(std::initializer_list<Named> files) const {
+  struct stat info;
+  if (lstat(path_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || IdOf(info) != id_) {
+    return false;
+  }
+  for (const Named& file : files) {
+    if (fstatat(fd_, file.name, &info, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(info) != file.id) {
+      return false;
+    }
+  }
+  return true;
 }
 
 LONG PrepareLockFile(const HiveFolder& folder, std::string* problem) {

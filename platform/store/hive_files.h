@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "orvanta/platform.h"
@@ -36,6 +37,10 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 FileId IdOf(const struct stat& info);
+
+// A refused check or a failed call as an error code (ERROR_ACCESS_DENIED for a check), with its
+// account in `problem`.
+LONG Refused(const files::Problem& p, std::string* problem);
 
 class HiveFolder {
  public:
@@ -68,9 +73,14 @@ class HiveFolder {
   // The mode of a new file of the hive.
   mode_t FileMode(bool writers_only) const;
 
-  // Whether the folder's path, and `name` in it, still lead to the folder and to `id`: false
-  // once either was replaced (a restore, a lock file made anew) since this process opened them.
-  bool StillLeadsTo(const char* name, FileId id) const;
+  // Whether the folder's path, and the names of `files` in it, still lead to the folder and to
+  // those files: false once any was replaced (a restore, a lock file made anew) since this
+  // process opened them.
+  struct Named {
+    const char* name;
+    FileId id;
+  };
+  bool StillLeadsTo(std::initializer_list<Named> files) const;
 
  private:
   files::TrustRule FileRule() const;

@@ -19,11 +19,6 @@ constexpr char kNewSnapshotFile[] = "snapshot.mdb.new";
 constexpr off_t kGenerationBytes = 4096;
 constexpr std::size_t kGenerationWords = 2;
 
-LONG Refused(const files::Problem& p, std::string* problem) {
-  *problem = p.text;
-  return p.error == 0 ? ERROR_ACCESS_DENIED : TranslateError(p.error, Direction::kRead);
-}
-
 }  // namespace
 
 Generation::~Generation() {

@@ -1,0 +1,125 @@
+#include "platform/store/live_opening.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/store/data_file.h"
+#include "platform/store/errors.h"
+#include "platform/store/hive_format.h"
+
+namespace orvanta::store {
+namespace {
+
+LONG Failed(LiveOpening& o, const char* what, int code, LONG status) {
+  o.problem = o.folder->path() + ": " + what + " (" + mdb_strerror(code) + ")";
+  return status;
+}
+
+}  // namespace
+
+LiveOpening::~LiveOpening() {
+  if (env != nullptr) mdb_env_close(env);
+  if (data_fd >= 0) close(data_fd);
+}
+
+int Flock(int fd, int operation) {
+  int result;
+  do {
+    result = flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+LONG OpenDataFile(LiveOpening& o, bool create) {
+  files::Problem p;
+  o.data_fd = o.folder->OpenFile(kDataFile, O_RDONLY | (create ? O_CREAT : 0), true, &p);
+  if (o.data_fd < 0) return p.error == ENOENT ? ERROR_FILE_NOT_FOUND : Refused(p, &o.problem);
+  MetaPage meta;
+  LONG checked = CheckDataFile(o.data_fd, o.folder->path() + "/" + kDataFile, &meta, &o.problem);
+  if (checked == ERROR_FILE_NOT_FOUND && create) return ERROR_SUCCESS;  // LMDB lays it out
+  return checked;
+}
+
+LONG PrepareSideFiles(LiveOpening& o) {
+  if (!o.writable) {
+    files::Problem p;
+    int lock = o.folder->OpenFile(kLockFile, O_RDONLY, true, &p);
+    if (lock < 0) return p.error == ENOENT ? ERROR_SUCCESS : Refused(p, &o.problem);
+    close(lock);
+    return ERROR_SUCCESS;
+  }
+  if (LONG status = PrepareLockFile(*o.folder, &o.problem)) return status;
+  if (!o.folder->shared()) return ERROR_SUCCESS;
+  o.generation = std::make_unique<Generation>();
+  return o.generation->Open(*o.folder, true, &o.problem);
+}
+
+LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers) {
+  if (int rc = mdb_env_create(&o.env)) {
+    o.env = nullptr;
+    return Failed(o, "cannot open", rc, ERROR_NOT_ENOUGH_MEMORY);
+  }
+  mdb_env_set_mapsize(o.env, map_size);
+  mdb_env_set_maxreaders(o.env, max_readers);
+  unsigned flags = MDB_NOTLS | (o.writable ? 0u : unsigned{MDB_RDONLY});
+  const std::string& path = o.folder->path();
+  if (int rc = mdb_env_open(o.env, PathOfDescriptor(o.folder->fd(), path).c_str(), flags,
+                            o.folder->FileMode(true))) {
+    LONG status = TranslateError(rc, Direction::kRead);
+    return Failed(o, status == ERROR_BADDB ? "not a readable registry hive" : "cannot open", rc,
+                  status);
+  }
+  int lmdb_fd = -1;
+  struct stat opened, ours, lock;
+  if (mdb_env_get_fd(o.env, &lmdb_fd) != 0 || fstat(lmdb_fd, &opened) != 0 ||
+      fstat(o.data_fd, &ours) != 0 || IdOf(opened) != IdOf(ours) ||
+      fstatat(o.folder->fd(), kLockFile, &lock, AT_SYMLINK_NOFOLLOW) != 0) {
+    o.problem = path + "/" + kDataFile + ": replaced while it was being opened";
+    return ERROR_BADDB;
+  }
+  o.data_id = IdOf(ours);
+  o.lock_id = IdOf(lock);
+  int dead = 0;
+  mdb_reader_check(o.env, &dead);
+  return ERROR_SUCCESS;
+}
+
+LONG ReadFormatAtOpen(LiveOpening& o) {
+  MDB_txn* txn = nullptr;
+  int rc = mdb_txn_begin(o.env, nullptr, MDB_RDONLY, &txn);
+  if (rc != 0) return Failed(o, "cannot read", rc, TranslateError(rc, Direction::kRead));
+  rc = mdb_dbi_open(txn, nullptr, 0, &o.db);
+  std::string why;
+  LONG status = rc == 0 ? ReadFormat(txn, o.db, &o.format, &why) : ERROR_SUCCESS;
+  o.txnid = mdb_txn_id(txn);
+  mdb_txn_abort(txn);
+  if (rc != 0) return Failed(o, "cannot read", rc, TranslateError(rc, Direction::kRead));
+  if (status != ERROR_SUCCESS) o.problem = o.folder->path() + why;
+  return status;
+}
+
+LONG PublishIfBehind(LiveOpening& o) {
+  if (o.generation == nullptr || o.format == kNoFormat ||
+      o.generation->PublishedTxnid() == o.txnid) {
+    return ERROR_SUCCESS;
+  }
+  if (Flock(o.data_fd, LOCK_EX) != 0) {
+    o.problem = o.folder->path() + "/" + kDataFile + ": cannot lock";
+    return ERROR_WRITE_FAULT;
+  }
+  MDB_envinfo info;
+  mdb_env_info(o.env, &info);
+  LONG status = ERROR_SUCCESS;
+  // A writer between its commit and its publication held the lock meanwhile: look again.
+  if (o.generation->PublishedTxnid() != info.me_last_txnid) {
+    status = Publish(o.env, *o.folder, *o.generation, info.me_last_txnid, &o.problem);
+  }
+  Flock(o.data_fd, LOCK_UN);
+  return status;
+}
+
+}  // namespace orvanta::store

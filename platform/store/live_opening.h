@@ -1,0 +1,65 @@
+// Opening a hive's live LMDB environment, in named steps. Each step fills its part of a
+// LiveOpening and returns ERROR_SUCCESS, or the error with `problem` saying what went wrong (no
+// problem text for ERROR_FILE_NOT_FOUND: no hive yet). Whatever the hive does not take over is let
+// go when the LiveOpening ends.
+#ifndef ORVANTA_PLATFORM_STORE_LIVE_OPENING_H_
+#define ORVANTA_PLATFORM_STORE_LIVE_OPENING_H_
+
+#include <lmdb.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "orvanta/platform.h"
+#include "platform/store/hive_files.h"
+#include "platform/store/published.h"
+
+namespace orvanta::store {
+
+struct LiveOpening {
+  std::unique_ptr<HiveFolder> folder;
+  bool writable = false;
+  int data_fd = -1;  // the data file, for the writers' flock
+  MDB_env* env = nullptr;
+  MDB_dbi db = 0;
+  std::unique_ptr<Generation> generation;  // machine-hive writers: the readers' generation
+  std::uint32_t format = 0;
+  std::uint64_t txnid = 0;  // the transaction the format was read in
+  FileId data_id;
+  FileId lock_id;
+  std::string problem;
+
+  LiveOpening() = default;
+  LiveOpening(const LiveOpening&) = delete;
+  LiveOpening& operator=(const LiveOpening&) = delete;
+  ~LiveOpening();
+};
+
+// The data file, opened through the checked folder (made empty with `create`) and checked against
+// its meta pages. An empty file is a hive whose writer has not laid it out: ERROR_FILE_NOT_FOUND
+// unless `create`.
+LONG OpenDataFile(LiveOpening& o, bool create);
+
+// Writers: the lock file allocated (and replaced when everyone may write it) and, for the machine
+// hive, the generation file mapped for writing. Readers of their own hive: the lock file checked.
+LONG PrepareSideFiles(LiveOpening& o);
+
+// LMDB opens the checked folder through its descriptor, so it opens exactly the files that were
+// checked; the files it holds are noted, and the reader slots of dead processes freed.
+LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers);
+
+// The format, read in a read transaction: opening never waits for a writer.
+LONG ReadFormatAtOpen(LiveOpening& o);
+
+// A writer that finds the readers' copy behind the hive (nothing published yet, or a writer that
+// died between its commit and its publication) publishes it. No other thread of this process can
+// write before the hive is open; other processes are kept out by the data file's flock.
+LONG PublishIfBehind(LiveOpening& o);
+
+// flock, tried again when a signal interrupts it.
+int Flock(int fd, int operation);
+
+}  // namespace orvanta::store
+
+#endif  // ORVANTA_PLATFORM_STORE_LIVE_OPENING_H_
