@@ -72,6 +72,7 @@ inline constexpr LONG ERROR_MORE_DATA = 234;  ///< the buffer is too small; the 
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;  ///< an index past the last sub-key or value
 inline constexpr LONG ERROR_BADDB = 1009;         ///< the hive is corrupt or of an unknown format
 inline constexpr LONG ERROR_KEY_DELETED = 1018;   ///< the key of this handle has been deleted
+inline constexpr LONG ERROR_NO_SYSTEM_RESOURCES = 1450;  ///< no reader of the hive to be had in time
 
 // A process-wide recursive lock.
 struct CRITICAL_SECTION {

@@ -26,8 +26,9 @@ LONG TranslateError(int code, Direction direction) {
       return ERROR_DISK_FULL;
     case ENOMEM:
     case MDB_TXN_FULL:
-    case MDB_READERS_FULL:
       return ERROR_NOT_ENOUGH_MEMORY;
+    case MDB_READERS_FULL:
+      return ERROR_NO_SYSTEM_RESOURCES;
     case MDB_INVALID:
     case MDB_CORRUPTED:
     case MDB_PAGE_NOTFOUND:

@@ -43,7 +43,7 @@ struct HiveRegistry {
   }
 };
 
-// Each thread's reusable read transaction per hive.
+// Each thread's reusable read transaction of each hive's published copy.
 struct ThreadReaders {
   struct Slot {
     MDB_txn* txn = nullptr;
@@ -80,8 +80,6 @@ struct ThreadReaders {
 namespace {
 
 thread_local ThreadReaders t_readers;
-
-constexpr unsigned kMaxReaders = 1024;
 
 }  // namespace
 
@@ -171,6 +169,7 @@ LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool crea
   format_.store(o.format, std::memory_order_relaxed);
   format_txnid_.store(o.txnid, std::memory_order_relaxed);
   env_ = std::exchange(o.env, nullptr);
+  readers_ = std::make_unique<ReaderPool>(env_);
   data_fd_ = std::exchange(o.data_fd, -1);
   db_ = o.db;
   folder_ = std::move(o.folder);
@@ -248,24 +247,14 @@ LONG Hive::AcquireRead(ReadLease* lease) {
 }
 
 LONG Hive::AcquireLiveRead(ReadLease* lease) {
-  ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
-  int rc;
-  if (slot.busy) {
-    rc = mdb_txn_begin(env_, nullptr, MDB_RDONLY, &lease->txn);
-    if (rc != 0) return TranslateError(rc, Direction::kRead);
-  } else {
-    rc = slot.txn != nullptr ? mdb_txn_renew(slot.txn)
-                             : mdb_txn_begin(env_, nullptr, MDB_RDONLY, &slot.txn);
-    if (rc != 0) {
-      if (slot.txn != nullptr) mdb_txn_abort(slot.txn);
-      slot = ThreadReaders::Slot{};
-      return TranslateError(rc, Direction::kRead);
-    }
-    slot.serial = serial_.load(std::memory_order_relaxed);
-    slot.busy = true;
-    lease->txn = slot.txn;
-    lease->borrowed = true;
+  if (LONG status = readers_->Acquire(&lease->txn)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Fail(folder_->path() +
+                    ": no reader to be had in time (all of this process's are in use, or the "
+                    "hive's reader table is full)",
+                status);
   }
+  lease->source = ReadLease::Source::kPool;
   lease->db = db_;
   if (LONG status = CheckLiveState(lease->txn, false, &lease->context)) {
     ReleaseRead(lease);
@@ -343,7 +332,7 @@ LONG Hive::AcquirePublishedRead(ReadLease* lease) {
     slot.serial = serial_.load(std::memory_order_relaxed);
     slot.busy = true;
     lease->txn = slot.txn;
-    lease->borrowed = true;
+    lease->source = ReadLease::Source::kThread;
   }
   const Snapshot& reading = lease->pin != nullptr ? *lease->pin : *slot.snapshot;
   lease->db = reading.db;
@@ -366,11 +355,17 @@ LONG Hive::CurrentSnapshot(std::uint64_t generation, std::shared_ptr<Snapshot>* 
 }
 
 void Hive::ReleaseRead(ReadLease* lease) {
-  if (lease->borrowed) {
-    mdb_txn_reset(lease->txn);
-    t_readers.slots[static_cast<int>(root_)].busy = false;
-  } else {
-    mdb_txn_abort(lease->txn);
+  switch (lease->source) {
+    case ReadLease::Source::kPool:
+      readers_->Release(lease->txn);
+      break;
+    case ReadLease::Source::kThread:
+      mdb_txn_reset(lease->txn);
+      t_readers.slots[static_cast<int>(root_)].busy = false;
+      break;
+    case ReadLease::Source::kOwn:
+      mdb_txn_abort(lease->txn);
+      break;
   }
   lease->txn = nullptr;
   lease->pin.reset();

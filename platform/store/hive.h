@@ -7,9 +7,10 @@
 // never touches a file that it could use to disturb anyone else. After a fork the child opens its
 // hives anew: LMDB environments must not be used across fork().
 //
-// Every registry call is one transaction: reads use the calling thread's reusable read
-// transaction (no allocation, no system call), a change is one write transaction committed with a
-// full sync before the call returns. Writers of a hive take, after LMDB's writer lock, an
+// Every registry call is one transaction: a read renews a reusable read transaction (no
+// allocation, no system call) from the process's bounded pool of them (reader_pool.h), or the
+// thread's own on a published copy, which takes no slot in any reader table; a change is one write
+// transaction committed with a full sync before the call returns. Writers of a hive take, after LMDB's writer lock, an
 // exclusive flock on its data file, and check that the hive's paths still lead to the files they
 // have open: a writer holding a lock file that was replaced since is refused (with a message to
 // restart) rather than write beside a writer of the new one. The machine hive's writer publishes
@@ -30,6 +31,7 @@
 #include "platform/store/hive_location.h"
 #include "platform/store/lookup_cache.h"
 #include "platform/store/published.h"
+#include "platform/store/reader_pool.h"
 #include "platform/store/tx.h"
 
 namespace orvanta::store {
@@ -71,8 +73,9 @@ class Hive {
   enum class Mode { kLive, kPublished };
 
   struct ReadLease {
+    enum class Source { kOwn, kPool, kThread };  // where `txn` goes back to
     MDB_txn* txn = nullptr;
-    bool borrowed = false;  // the thread's reusable transaction, to be reset afterwards
+    Source source = Source::kOwn;
     MDB_dbi db = 0;
     TxContext context;
     std::shared_ptr<Snapshot> pin;  // the published copy that a transaction of its own reads
@@ -118,6 +121,7 @@ class Hive {
 
   // The live environment.
   MDB_env* env_ = nullptr;
+  std::unique_ptr<ReaderPool> readers_;
   MDB_dbi db_ = 0;
   bool writable_ = false;
   int data_fd_ = -1;  // the data file, for the writers' flock

@@ -26,9 +26,11 @@ namespace orvanta::store {
 
 inline constexpr char kDataFile[] = "data.mdb";
 inline constexpr char kLockFile[] = "lock.mdb";
-// What a new lock file is allocated to: at least LMDB's size for 1,024 readers (a 192-byte header
-// and 64 bytes a reader), in whole pages.
-inline constexpr off_t kLockFileBytes = 17 * 4096;
+// The reader table of a hive: enough for every ordinary program (each process draws at most
+// kReadersPerProcess from it, whatever its number of threads). A new lock file is allocated to
+// exactly LMDB's size for it, a 192-byte header and 64 bytes a reader: 64 pages.
+inline constexpr unsigned kMaxReaders = 4094;
+inline constexpr off_t kLockFileBytes = (off_t{kMaxReaders} - 1) * 64 + 192;
 
 // Which file an open descriptor is, to tell later whether a name still leads to it.
 struct FileId {

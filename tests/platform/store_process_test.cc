@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lmdb.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -448,6 +449,74 @@ TEST_F(StoreProcessTest, ThreadsReadAndWriteAtOnce) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+// Every thread that has read keeps no reader slot of its own: a program with more threads than
+// the hive's reader table holds, all alive at once, reads as well as one with a few.
+TEST_F(StoreProcessTest, MoreThreadsThanTheReaderTableHoldsAllRead) {
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Many", L"v", L"1"), ERROR_SUCCESS);
+  auto read_in_threads = [](int count) {
+    std::atomic<int> failures{0};
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t) {
+      threads.emplace_back([&] {
+        std::wstring text;
+        if (ReadText(HKEY_CURRENT_USER, L"Many", L"v", &text) != ERROR_SUCCESS || text != L"1") {
+          ++failures;
+        }
+        ++done;
+        while (done.load() < count) std::this_thread::yield();  // every thread alive at once
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return failures.load();
+  };
+  EXPECT_EQ(read_in_threads(4500), 0);
+  // And two processes with more than half the table each.
+  pid_t other = StartChild([&] { return read_in_threads(2500) == 0 ? 0 : 1; });
+  EXPECT_EQ(read_in_threads(2500), 0);
+  EXPECT_EQ(WaitForChild(other), 0);
+}
+
+// A process that starts while another holds a long write transaction (an import, say) reads at
+// once: opening a hive takes no writer lock.
+TEST_F(StoreProcessTest, FirstReadDoesNotWaitForAWriter) {
+  ASSERT_EQ(RunInChild([] { return WriteText(HKEY_CURRENT_USER, L"K", L"v", L"1") ? 1 : 0; }), 0);
+  int held[2], done[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(done), 0);
+  std::string folder = user_folder();
+  // The writer's locks, taken as the store's writers take them: LMDB's, then the data file's.
+  pid_t writer = StartChild([&] {
+    MDB_env* env = nullptr;
+    MDB_txn* txn = nullptr;
+    if (mdb_env_create(&env) || mdb_env_open(env, folder.c_str(), 0, 0600) ||
+        mdb_txn_begin(env, nullptr, 0, &txn)) {
+      return 1;
+    }
+    int data = open((folder + "/data.mdb").c_str(), O_RDONLY | O_CLOEXEC);
+    if (data < 0 || flock(data, LOCK_EX) != 0) return 2;
+    char byte = 1;
+    if (write(held[1], &byte, 1) != 1 || read(done[0], &byte, 1) != 1) return 3;
+    mdb_txn_abort(txn);
+    mdb_env_close(env);
+    return 0;
+  });
+  char byte = 0;
+  ASSERT_EQ(read(held[0], &byte, 1), 1);
+  EXPECT_EQ(RunInChild([] {
+              alarm(20);  // a read that waited for the writer would end here, in SIGALRM
+              std::wstring text;
+              return ReadText(HKEY_CURRENT_USER, L"K", L"v", &text) == ERROR_SUCCESS &&
+                             text == L"1"
+                         ? 0
+                         : 1;
+            }),
+            0);
+  ASSERT_EQ(write(done[1], &byte, 1), 1);
+  EXPECT_EQ(WaitForChild(writer), 0);
+  for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
 }
 
 }  // namespace

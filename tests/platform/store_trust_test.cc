@@ -248,7 +248,7 @@ TEST_F(StoreTrustTest, LockFileThatEveryoneMayWriteIsReplaced) {
 TEST_F(StoreTrustTest, FullFileSystemAtAHivesFirstUseIsAnErrorNotASignal) {
   std::string disk = store_folder() + "/disk";
   ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
-  if (mount("orvanta-test", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+  if (mount("orvanta-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
   struct Unmount {
