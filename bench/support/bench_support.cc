@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,6 +139,56 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   std::size_t mid = values.size() / 2;
   return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void ReportTime(FILE* out, const std::string& name, double seconds) {
+  std::fprintf(out, "%s\t%.9g\n", name.c_str(), seconds);
+}
+
+void PipeReporter::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+    if (run.error_occurred) {
+      std::fprintf(stderr, "%s: %s\n", run.run_name.function_name.c_str(),
+                   run.error_message.c_str());
+      continue;
+    }
+    ReportTime(out_, run.run_name.function_name,
+               run.real_accumulated_time / static_cast<double>(run.iterations));
+  }
+}
+
+bool RunInChild(Times& times, const std::function<bool(FILE*)>& body) {
+  int report[2];
+  if (pipe(report) != 0) return false;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(report[0]);
+    FILE* out = fdopen(report[1], "w");
+    bool ok = out != nullptr && body(out);
+    if (out != nullptr) std::fclose(out);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
+  }
+  close(report[1]);
+  FILE* in = fdopen(report[0], "r");
+  if (in == nullptr) close(report[0]);
+  char name[256];
+  double seconds = 0;
+  while (in != nullptr && std::fscanf(in, "%255s %lf", name, &seconds) == 2) {
+    times[name].push_back(seconds);
+  }
+  if (in != nullptr) std::fclose(in);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool PrintRatio(const char* name, double numerator, double denominator, double target,

@@ -1,13 +1,16 @@
 // What every benchmark program here shares: a temporary store that is always removed, a raw LMDB
-// baseline of the store's own record layout, and figures printed as ratios of two times measured
-// in the same run (absolute times on our build machines move from run to run).
+// baseline of the store's own record layout, measurements in child processes that report their
+// times through a pipe, and figures printed as ratios of two times measured in the same run
+// (absolute times on our build machines move from run to run).
 #ifndef ORVANTA_BENCH_SUPPORT_BENCH_SUPPORT_H_
 #define ORVANTA_BENCH_SUPPORT_BENCH_SUPPORT_H_
 
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -66,6 +69,29 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 };
 
 double Median(std::vector<double> values);
+
+// Seconds per iteration by benchmark name, as child processes report them.
+using Times = std::map<std::string, std::vector<double>>;
+
+// Writes one time to a parent's pipe, as a "name<TAB>seconds" line.
+void ReportTime(FILE* out, const std::string& name, double seconds);
+
+// Sends each repetition's time per iteration to a parent's pipe (see ReportTime); errors go to
+// standard error.
+class PipeReporter : public benchmark::BenchmarkReporter {
+ public:
+  explicit PipeReporter(FILE* out) : out_(out) {}
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+ private:
+  FILE* out_;
+};
+
+// Runs `body` in a child process, which reports its times to the pipe it is given, and adds them
+// to `times`. True when the body returned true; a process that a measurement needs on its own
+// (a store of its own, other privileges) is a child so that the parent stays as it was.
+bool RunInChild(Times& times, const std::function<bool(FILE*)>& body);
 
 // Prints "ratio NAME: X (target <= T) met|MISSED [what: a / b]"; returns whether it was met.
 bool PrintRatio(const char* name, double numerator, double denominator, double target,
