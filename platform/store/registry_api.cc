@@ -263,11 +263,16 @@ LSTATUS DoRegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length
     return status;
   }
   if (orvanta::text::WideLength(found) + 1 > *name_length) return ERROR_MORE_DATA;
+  // A data buffer that is too small still gets the name, the type and the size it needs, and is
+  // left as it was.
+  LONG value_status = ERROR_SUCCESS;
   if (type != nullptr || data != nullptr || size != nullptr) {
     std::wstring wide = orvanta::text::ToWide(found);
-    if (LONG status = ReadValue(*handle, wide.c_str(), type, data, size)) return status;
+    value_status = ReadValue(*handle, wide.c_str(), type, data, size);
+    if (value_status != ERROR_SUCCESS && value_status != ERROR_MORE_DATA) return value_status;
   }
-  return CopyName(found, name, name_length);
+  LONG name_status = CopyName(found, name, name_length);
+  return name_status != ERROR_SUCCESS ? name_status : value_status;
 }
 
 LSTATUS DoRegDeleteValueW(HKEY key, const wchar_t* name) {

@@ -290,15 +290,20 @@ LONG Tx::PutValue(std::uint64_t key, std::u16string_view name, DWORD type, const
                   std::size_t size) {
   if (LONG status = CheckKey(key)) return status;
   IndexKey index(Table::kValues, key, name);
-  if (index.long_form()) {
-    MDB_val existing;
-    if (Get(index, &existing) == ERROR_SUCCESS) {
-      ValueRecord record;
-      if (!DecodeValueRecord(existing.mv_data, existing.mv_size, &record)) return ERROR_BADDB;
-      if (text::CompareFolded(record.name, name) != 0) return ERROR_INVALID_PARAMETER;
-    }
+  // A value keeps the spelling of its first write, as keys do. A damaged record is overwritten
+  // as written now: that is how it is repaired.
+  std::u16string spelling(name);
+  MDB_val existing;
+  LONG found = Get(index, &existing);
+  if (found == ERROR_SUCCESS) {
+    ValueRecord record;
+    if (!DecodeValueRecord(existing.mv_data, existing.mv_size, &record)) return ERROR_BADDB;
+    if (text::CompareFolded(record.name, name) != 0) return ERROR_INVALID_PARAMETER;  // a hash twin
+    spelling = std::move(record.name);
+  } else if (found != ERROR_FILE_NOT_FOUND && found != ERROR_BADDB) {
+    return found;
   }
-  return Put(index, EncodeValueRecord(type, name, data, size));
+  return Put(index, EncodeValueRecord(type, spelling, data, size));
 }
 
 LONG Tx::DeleteValue(std::uint64_t key, std::u16string_view name) {

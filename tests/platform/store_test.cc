@@ -69,6 +69,20 @@ TEST_F(StoreTest, QueryWithoutBufferGivesTypeAndSizeAndShortBufferGivesMoreData)
   buffer.assign(22, 0);
   EXPECT_EQ(RegQueryValueExW(key_, L"Path", nullptr, &type, buffer.data(), &size), ERROR_SUCCESS);
   EXPECT_EQ(buffer, TextBytes(L"0123456789"));
+
+  // Listed by index, a short data buffer still gets the name, the type and the size it needs.
+  wchar_t name[16] = L"";
+  DWORD name_length = 16;
+  type = 0;
+  size = 21;
+  buffer.assign(21, 0xAA);
+  EXPECT_EQ(RegEnumValueW(key_, 0, name, &name_length, nullptr, &type, buffer.data(), &size),
+            ERROR_MORE_DATA);
+  EXPECT_EQ(std::wstring(name), L"Path");
+  EXPECT_EQ(name_length, 4u);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(size, 22u);
+  EXPECT_EQ(buffer, Bytes(21, 0xAA));
 }
 
 TEST_F(StoreTest, NamesAreCaseInsensitiveAndKeepTheirFirstSpelling) {
@@ -85,7 +99,7 @@ TEST_F(StoreTest, NamesAreCaseInsensitiveAndKeepTheirFirstSpelling) {
   EXPECT_EQ(text, L"5");
   std::vector<std::wstring> names;
   EXPECT_EQ(ListValues(child, &names), ERROR_NO_MORE_ITEMS);
-  EXPECT_EQ(names, std::vector<std::wstring>({L"MASS PRECISION"}));
+  EXPECT_EQ(names, std::vector<std::wstring>({L"Mass Precision"}));  // the first spelling stays
   RegCloseKey(child);
 
   ASSERT_EQ(OpenKey(key_, L"", &child), ERROR_SUCCESS);
