@@ -375,15 +375,16 @@ LONG Hive::BeginWrite(WriteLease* lease) {
   if (LONG status = EnsureOpen(true)) return status;
   if (mode_ != Mode::kLive || !writable_) return ERROR_ACCESS_DENIED;
   lease->writing = std::unique_lock<std::mutex>(write_mutex_);
+  // LMDB's writer lock lives in the lock file. Should that file have been replaced, writers of the
+  // old and the new one would hold different locks; the data file's flock is the same for both,
+  // and the check after them tells the one whose files are no longer the hive's. The flock comes
+  // first: the publication after a commit copies the hive, which takes LMDB's lock for a moment.
+  if (Flock(data_fd_, LOCK_EX) != 0) return TranslateError(errno, Direction::kWrite);
+  lease->locked_fd = data_fd_;
   if (int rc = mdb_txn_begin(env_, nullptr, 0, &lease->txn)) {
     lease->txn = nullptr;
     return TranslateError(rc, Direction::kWrite);
   }
-  // LMDB's writer lock lives in the lock file. Should that file have been replaced, writers of the
-  // old and the new one would hold different locks; the data file's flock is the same for both,
-  // and the check after it tells the one whose files are no longer the hive's.
-  if (Flock(data_fd_, LOCK_EX) != 0) return TranslateError(errno, Direction::kWrite);
-  lease->locked_fd = data_fd_;
   if (!folder_->StillLeadsTo({{kDataFile, data_id_}, {kLockFile, lock_id_}})) {
     std::lock_guard<std::mutex> lock(mutex_);
     return Fail(folder_->path() +

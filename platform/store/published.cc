@@ -16,6 +16,8 @@ namespace orvanta::store {
 namespace {
 
 constexpr char kNewSnapshotFile[] = "snapshot.mdb.new";
+constexpr char kPreviousFile[] = "snapshot.old";
+constexpr char kNewPreviousFile[] = "snapshot.old.new";
 constexpr off_t kGenerationBytes = 4096;
 constexpr std::size_t kGenerationWords = 2;
 
@@ -69,14 +71,24 @@ void Generation::Raise(std::uint64_t txnid) {
 
 LONG Publish(MDB_env* env, const HiveFolder& folder, Generation& generation, std::uint64_t txnid,
              std::string* problem) {
-  unlinkat(folder.fd(), kNewSnapshotFile, 0);  // left by a writer that died while publishing
+  // Left by a writer that died while publishing.
+  unlinkat(folder.fd(), kNewSnapshotFile, 0);
+  unlinkat(folder.fd(), kNewPreviousFile, 0);
   files::Problem p;
   bool created = false;
   int fd = folder.OpenFile(kNewSnapshotFile, O_RDWR | O_CREAT, false, &p, &created);
   if (fd < 0) return Refused(p, problem);
-  int rc = mdb_env_copyfd2(env, fd, MDB_CP_COMPACT);
+  // A plain copy, page for page: made in half the time of a compacted one, and its pages are
+  // where readers find them fastest.
+  int rc = mdb_env_copyfd2(env, fd, 0);
   if (rc == 0 && fsync(fd) != 0) rc = errno;
   close(fd);
+  // The copy readers are leaving keeps a name until the next publication, so that the reader who
+  // lets go of it last does not pay for freeing it; this writer does, when it replaces that name.
+  if (rc == 0 && linkat(folder.fd(), kSnapshotFile, folder.fd(), kNewPreviousFile, 0) == 0 &&
+      renameat(folder.fd(), kNewPreviousFile, folder.fd(), kPreviousFile) != 0) {
+    unlinkat(folder.fd(), kNewPreviousFile, 0);
+  }
   if (rc == 0 && renameat(folder.fd(), kNewSnapshotFile, folder.fd(), kSnapshotFile) != 0) {
     rc = errno;
   }

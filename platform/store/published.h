@@ -4,9 +4,10 @@
 // table, the writer mutex), so a user who may write the lock file can make other processes see an
 // older state of the hive and the next writer lose the last change. Nobody who may not write the
 // hive may therefore write its lock file, and those users never use the live environment at all.
-// Instead, after each commit the writer publishes a compacted read-only copy of the hive,
+// Instead, after each commit the writer publishes a read-only copy of the hive,
 // snapshot.mdb (written to a temporary file, synced, renamed into place), and then raises the
-// generation in the small file "generation":
+// generation in the small file "generation" (the copy it replaced keeps the name snapshot.old
+// until the next publication):
 //
 //   u64 generation   0 while nothing is published; raised by one at each publication
 //   u64 the live environment's transaction id that the copy holds
