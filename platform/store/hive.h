@@ -10,9 +10,9 @@
 // Every registry call is one transaction: a read renews a reusable read transaction (no
 // allocation, no system call) from the process's bounded pool of them (reader_pool.h), or the
 // thread's own on a published copy, which takes no slot in any reader table; a change is one write
-// transaction committed with a full sync before the call returns. Writers of a hive take, after LMDB's writer lock, an
-// exclusive flock on its data file, and check that the hive's paths still lead to the files they
-// have open: a writer holding a lock file that was replaced since is refused (with a message to
+// transaction committed with a full sync before the call returns. Writers of a hive take an
+// exclusive flock on its data file, then LMDB's writer lock, and check that the hive's paths still
+// lead to the files they have open: a writer holding a lock file that was replaced since is refused (with a message to
 // restart) rather than write beside a writer of the new one. The machine hive's writer publishes
 // the committed state for its readers before it lets go.
 #ifndef ORVANTA_PLATFORM_STORE_HIVE_H_
