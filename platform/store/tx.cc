@@ -175,34 +175,62 @@ LONG Tx::CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id,
   return status;
 }
 
-LONG Tx::HasChildren(std::uint64_t id, bool* has) {
+template <typename Visit>
+LONG Tx::ForEachOwned(Table table, std::uint64_t owner, std::string_view after, bool* ended,
+                      Visit&& visit) {
+  if (ended != nullptr) *ended = true;
+  if (txn_ == nullptr) return ERROR_SUCCESS;
   MDB_cursor* cursor = nullptr;
   if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
-  IndexKey start = IndexKey::RangeStart(Table::kKeys, id);
-  MDB_val k = View(start.data(), start.size());
+  struct Closer {
+    MDB_cursor* cursor;
+    ~Closer() { mdb_cursor_close(cursor); }
+  } closer{cursor};
+  IndexKey start = IndexKey::RangeStart(table, owner);
+  MDB_val k = after.empty() ? View(start.data(), start.size()) : View(after.data(), after.size());
   MDB_val v;
   int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
-  mdb_cursor_close(cursor);
-  if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) return Fail(rc);
-  *has = rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, Table::kKeys, id);
-  return ERROR_SUCCESS;
+  // Resuming: step past the record that the last walk ended on.
+  if (rc == MDB_SUCCESS && !after.empty() && k.mv_size == after.size() &&
+      std::memcmp(k.mv_data, after.data(), k.mv_size) == 0) {
+    rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+  }
+  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner)) {
+    Next next = Next::kRecord;
+    if (LONG status = visit(cursor, k, v, &next)) return status;
+    if (next == Next::kStop) {
+      if (ended != nullptr) *ended = false;
+      return ERROR_SUCCESS;
+    }
+    if (next == Next::kFirstAgain) {
+      // Seek again rather than trust the cursor's place after a delete at the end of a page.
+      k = View(start.data(), start.size());
+      rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+    } else {
+      rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+    }
+  }
+  return rc == MDB_SUCCESS || rc == MDB_NOTFOUND ? ERROR_SUCCESS : Fail(rc);
 }
 
+LONG Tx::HasChildren(std::uint64_t id, bool* has) {
+  *has = false;
+  return ForEachOwned(Table::kKeys, id, {}, nullptr,
+                      [&](MDB_cursor*, const MDB_val&, const MDB_val&, Next* next) {
+                        *has = true;
+                        *next = Next::kStop;
+                        return ERROR_SUCCESS;
+                      });
+}
+
+// Damaged records are deleted as well: deleting is how a damaged hive is mended.
 LONG Tx::DeleteOwnedValues(std::uint64_t id) {
-  MDB_cursor* cursor = nullptr;
-  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
-  IndexKey start = IndexKey::RangeStart(Table::kValues, id);
-  MDB_val k = View(start.data(), start.size());
-  MDB_val v;
-  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
-  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, Table::kValues, id)) {
-    rc = mdb_cursor_del(cursor, 0);
-    // Seek again rather than trust the cursor's place after a delete at the end of a page.
-    k = View(start.data(), start.size());
-    if (rc == MDB_SUCCESS) rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
-  }
-  mdb_cursor_close(cursor);
-  return rc == MDB_SUCCESS || rc == MDB_NOTFOUND ? ERROR_SUCCESS : Fail(rc);
+  return ForEachOwned(Table::kValues, id, {}, nullptr,
+                      [&](MDB_cursor* cursor, const MDB_val&, const MDB_val&, Next* next) {
+                        *next = Next::kFirstAgain;
+                        int rc = mdb_cursor_del(cursor, 0);
+                        return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
+                      });
 }
 
 LONG Tx::DeleteKey(std::uint64_t start, const KeyPath& path) {
@@ -230,25 +258,17 @@ LONG Tx::RemoveTree(std::uint64_t id) {
   return id == kRootKeyId ? ERROR_SUCCESS : Unlink(id);
 }
 
-// Removes every sub-key of `id` with everything below it.
+// Removes every sub-key of `id` with everything below it. The child ids are checked records: a
+// damaged one must not send the removal to another key.
 LONG Tx::DeleteBelow(std::uint64_t id) {
   std::vector<std::uint64_t> children;
-  MDB_cursor* cursor = nullptr;
-  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
-  IndexKey start = IndexKey::RangeStart(Table::kKeys, id);
-  MDB_val k = View(start.data(), start.size());
-  MDB_val v;
-  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
-  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, Table::kKeys, id)) {
-    if (!Verify(k, &v) || v.mv_size < 8) {
-      rc = MDB_CORRUPTED;
-      break;
-    }
-    children.push_back(GetU64(v.mv_data));
-    rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
-  }
-  mdb_cursor_close(cursor);
-  if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) return Fail(rc);
+  LONG status = ForEachOwned(Table::kKeys, id, {}, nullptr,
+                             [&](MDB_cursor*, const MDB_val& k, MDB_val v, Next*) {
+                               if (!Verify(k, &v) || v.mv_size < 8) return ERROR_BADDB;
+                               children.push_back(GetU64(v.mv_data));
+                               return ERROR_SUCCESS;
+                             });
+  if (status != ERROR_SUCCESS) return status;
   for (std::uint64_t child : children) {
     if (LONG s = RemoveTree(child)) return s;
   }
@@ -316,49 +336,34 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
                    NameList* names) {
   if (LONG status = CheckKey(owner)) return status;
   if (cursor->complete) return ERROR_SUCCESS;
-  if (txn_ == nullptr) {
-    cursor->complete = true;
-    return ERROR_SUCCESS;
-  }
-  MDB_cursor* c = nullptr;
-  if (int rc = mdb_cursor_open(txn_, db_, &c)) return Fail(rc);
-  IndexKey start = IndexKey::RangeStart(table, owner);
-  MDB_val k = cursor->after.empty() ? View(start.data(), start.size())
-                                    : View(cursor->after.data(), cursor->after.size());
-  MDB_val v;
-  int rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE);
-  // Resuming: step past the entry that the last call ended on.
-  if (rc == MDB_SUCCESS && !cursor->after.empty() && k.mv_size == cursor->after.size() &&
-      std::memcmp(k.mv_data, cursor->after.data(), k.mv_size) == 0) {
-    rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
-  }
   std::size_t first = names->size();
   std::size_t run_start = first;  // where the run of long forms that ends at the last entry began
   std::string last;
   std::size_t read = 0;
-  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner)) {
-    // A run of long forms that share their first units is read whole, so that it can be ordered.
-    bool continues_run = read > 0 && SameLongPrefix(k, last);
-    if (!continues_run) {
-      if (names->size() - run_start > 1) OrderByName(*names, run_start);
-      if (read >= want) break;
-      run_start = names->size();
-    }
-    if (!Verify(k, &v)) {
-      rc = MDB_CORRUPTED;
-      break;
-    }
-    last.assign(static_cast<const char*>(k.mv_data), k.mv_size);
-    AppendName(table, v, *names);
-    ++read;
-    rc = mdb_cursor_get(c, &k, &v, MDB_NEXT);
-  }
-  mdb_cursor_close(c);
-  if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) {
+  bool ended = true;
+  LONG status = ForEachOwned(
+      table, owner, cursor->after, &ended, [&](MDB_cursor*, const MDB_val& k, MDB_val v, Next* next) {
+        // A run of long forms that share their first units is read whole, so that it can be
+        // ordered.
+        bool continues_run = read > 0 && SameLongPrefix(k, last);
+        if (!continues_run) {
+          if (names->size() - run_start > 1) OrderByName(*names, run_start);
+          if (read >= want) {
+            *next = Next::kStop;
+            return ERROR_SUCCESS;
+          }
+          run_start = names->size();
+        }
+        if (!Verify(k, &v)) return ERROR_BADDB;
+        last.assign(static_cast<const char*>(k.mv_data), k.mv_size);
+        AppendName(table, v, *names);
+        ++read;
+        return ERROR_SUCCESS;
+      });
+  if (status != ERROR_SUCCESS) {
     names->Truncate(first);
-    return Fail(rc);
+    return status;
   }
-  bool ended = rc == MDB_NOTFOUND || !IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner);
   if (ended && names->size() - run_start > 1) OrderByName(*names, run_start);
   cursor->complete = ended;
   if (read > 0) cursor->after = last;

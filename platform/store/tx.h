@@ -98,6 +98,15 @@ class Tx {
   // ERROR_SUCCESS when keys `levels` below `id` are no deeper below the root than kMaxKeyDepth,
   // ERROR_INVALID_PARAMETER when they would be.
   LONG CheckRoomBelow(std::uint64_t id, std::size_t levels);
+  // What a visitor of a key's records asks for after each one.
+  enum class Next { kRecord, kStop, kFirstAgain };  // kFirstAgain: it deleted the record
+  // Passes the records of `owner` in `table` that follow the key `after` (from the first when it
+  // is empty), in key order, to `visit(cursor, key, data, &next)`, which returns a status; the
+  // first failure ends the walk and is returned. `*ended`, when given, tells whether the walk ran
+  // past the owner's last record rather than stopping.
+  template <typename Visit>
+  LONG ForEachOwned(Table table, std::uint64_t owner, std::string_view after, bool* ended,
+                    Visit&& visit);
   LONG HasChildren(std::uint64_t id, bool* has);
   LONG DeleteOwnedValues(std::uint64_t id);
   LONG RemoveTree(std::uint64_t id);
