@@ -149,11 +149,6 @@ bool SetUp() {
   if (!CreateKey(HKEY_CURRENT_USER, kGlobalPath, &global)) return false;
   bool ok = SetSz(global, kReadName, kReadData) && SetSz(global, kWriteName, kWriteData[0]);
   if (RegCloseKey(global) != ERROR_SUCCESS || !ok) return false;
-  // Writes go to the machine hive, which holds only a few keys like the raw baseline; the user
-  // hive's ten thousand listing keys would make every commit copy a deeper tree.
-  if (!CreateKey(HKEY_LOCAL_MACHINE, kGlobalPath, &global)) return false;
-  ok = SetSz(global, kWriteName, kWriteData[0]);
-  if (RegCloseKey(global) != ERROR_SUCCESS || !ok) return false;
   if (!FillSubKeys(kNarrowPath, kNarrowCount) || !FillSubKeys(kWidePath, kWideCount)) return false;
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   std::printf("fixture: %u sub-keys created one commit each in %.1f s\n",
@@ -314,9 +309,11 @@ bool RawWrite(const std::string& record) {
   return mdb_txn_commit(txn) == 0;
 }
 
+// The store's writes go to the user hive: a machine-hive write also publishes the hive for its
+// readers, which bench/machine_hive_bench measures.
 void BM_WriteInTurns(benchmark::State& state) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGlobalPath, 0, KEY_READ | KEY_WRITE, &key) !=
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kGlobalPath, 0, KEY_READ | KEY_WRITE, &key) !=
       ERROR_SUCCESS) {
     state.SkipWithError("cannot open the key to write");
     return;
