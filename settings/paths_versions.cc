@@ -27,8 +27,10 @@ struct VersionCache {
   CString text;
 };
 
-constinit VersionCache g_version;
-constinit VersionCache g_product_version;
+// g++ initialises these as constants; clang 14 cannot evaluate libstdc++'s string constructor at
+// compile time, so there they are initialised when the library loads, before any caller runs.
+VersionCache g_version;
+VersionCache g_product_version;
 // Handed out while a stored version is empty text, which is not cached but read again next time.
 // Returning this rather than the (still empty) cache keeps the cache unwritten while references
 // to it are in use.

@@ -195,10 +195,11 @@ TEST_F(ArrayTest, RemoveAtClosesTheGapAndDestroys) {
 TEST_F(ArrayTest, RemoveAtOfARangeThatRunsOutRemovesNothing) {
   CountedArray array;
   Fill(array, {1, 2, 3});
-  for (auto [index, count] :
+  // A pair, not a structured binding, because clang 14 cannot capture bindings in a lambda.
+  for (std::pair<INT_PTR, INT_PTR> range :
        std::vector<std::pair<INT_PTR, INT_PTR>>{{1, 3}, {0, -1}, {3, 1}, {4, 0}, {1, INTPTR_MAX}}) {
-    SCOPED_TRACE(std::to_string(index) + ", " + std::to_string(count));
-    EXPECT_TRUE(ThrowsInvalidArg([&] { array.RemoveAt(index, count); }));
+    SCOPED_TRACE(std::to_string(range.first) + ", " + std::to_string(range.second));
+    EXPECT_TRUE(ThrowsInvalidArg([&] { array.RemoveAt(range.first, range.second); }));
   }
   EXPECT_EQ(Values(array), (std::vector<int>{1, 2, 3}));
 }

@@ -44,7 +44,8 @@ std::string Describe(const std::vector<RegChange>& changes) {
       out += " [" + text::ToUtf8(c.change.name) + "]";
     }
     if (c.change.kind == Change::Kind::kSetValue) {
-      out += " " + std::to_string(c.change.type) + " " + Hex(c.change.data);
+      out += ' ';  // not " " + string, which g++ 12 at -O3 takes for an overlapping copy
+      out += std::to_string(c.change.type) + " " + Hex(c.change.data);
     }
     out += "\n";
   }

@@ -35,7 +35,9 @@ void PrintDamage(const char* root, const store::HiveDamage& damage) {
   std::string where;
   if (damage.at_key) {
     std::wstring key = orvanta::text::ToWide(damage.key);
-    where = std::string(root) + (key.empty() ? "" : "\\" + Shown(key));
+    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict on "text" + string.
+    where = root;
+    if (!key.empty()) where.append("\\").append(Shown(key));
   } else if (damage.page != store::kNoPage) {
     where = "page " + std::to_string(damage.page);
   }
