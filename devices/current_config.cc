@@ -1,16 +1,19 @@
 // The current configuration: adding a device to it, removing one, and deleting a device outright.
 #include "devices/device_keys.h"
+#include "registry/failure_boundary.h"
 #include "orvanta/devices.h"
 
 using orvanta::devices::IsDeviceName;
 
 int AddDeviceToCurrentConfig(CString& name) {
   if (!IsDeviceName(name)) return 0;
-  device_info record;
-  record.name = name;
-  if (!GetDeviceInfo(record)) return 0;
-  CKRegKey entry(HKEY_LOCAL_MACHINE, orvanta::devices::ConfigEntryPath(name), 1, 0);
-  return entry.IsValid();
+  return orvanta::AtBoundary(0, [&] {
+    device_info record;
+    record.name = name;
+    if (!GetDeviceInfo(record)) return 0;
+    CKRegKey entry(HKEY_LOCAL_MACHINE, orvanta::devices::ConfigEntryPath(name), 1, 0);
+    return entry.IsValid();
+  });
 }
 
 int RemoveDeviceFromCurrentConfig(CString& name) {

@@ -1,6 +1,7 @@
 // The device lists, each a variant of the device scan.
 #include "devices/device_keys.h"
 #include "devices/device_scan.h"
+#include "registry/failure_boundary.h"
 #include "orvanta/devices.h"
 
 using orvanta::devices::KeepFor;
@@ -21,16 +22,21 @@ int GetOutOfDateDevicesInfo(CArray<device_info, device_info&>& devices, CWordArr
 
 int GetConfiguredDevicesOfType(eDeviceTypes type, CStringArray& names, int all_versions) {
   names.RemoveAll();
-  CArray<device_info, device_info&> devices;
-  if (GetConfiguredDevicesInfo(devices, all_versions) == 0) return 0;
-  for (INT_PTR i = 0; i < devices.GetSize(); ++i) {
-    if (type == eAll || devices[i].device_type == type) names.Add(devices[i].name);
-  }
+  // Memory that runs out ends the list; the names appended by then stay, and are counted.
+  orvanta::AtBoundary([&] {
+    CArray<device_info, device_info&> devices;
+    if (GetConfiguredDevicesInfo(devices, all_versions) == 0) return;
+    for (INT_PTR i = 0; i < devices.GetSize(); ++i) {
+      if (type == eAll || devices[i].device_type == type) names.Add(devices[i].name);
+    }
+  });
   return static_cast<int>(names.GetSize());
 }
 
 int GetCurrentAutosamplerKey(CKRegKey& key) {
-  CStringArray autosamplers;
-  if (GetConfiguredDevicesOfType(eAS, autosamplers, 0) != 1) return 0;
-  return key.Init(HKEY_LOCAL_MACHINE, orvanta::devices::DeviceKeyPath(autosamplers[0]), 0);
+  return orvanta::AtBoundary(0, [&] {
+    CStringArray autosamplers;
+    if (GetConfiguredDevicesOfType(eAS, autosamplers, 0) != 1) return 0;
+    return key.Init(HKEY_LOCAL_MACHINE, orvanta::devices::DeviceKeyPath(autosamplers[0]), 0);
+  });
 }

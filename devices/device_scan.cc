@@ -1,4 +1,5 @@
 #include "devices/device_scan.h"
+#include "registry/failure_boundary.h"
 
 #include "devices/device_keys.h"
 #include "devices/record_values.h"
@@ -46,20 +47,22 @@ bool ReadScannedRecord(CKRegKey& devices_key, const CString& name, const CString
 int ScanDevices(const wchar_t* names_key, Keep keep, CArray<device_info, device_info&>& devices,
                 CWordArray* configured) {
   devices.RemoveAll();
-  CStringArray names;
-  if (KEnumKeys(names_key, names) == 0) return 0;
-  CString version = DataSystemVersion();
-  CKRegKey devices_key(HKEY_LOCAL_MACHINE, kDevicesKey, 0, 0);
-  if (!devices_key.IsValid()) return 0;  // no name has a device key
-  int count = 0;
-  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-    device_info record;
-    if (!ReadScannedRecord(devices_key, names[i], version, keep, record)) continue;
-    devices.Add(record);
-    ++count;
-    if (configured != nullptr) configured->Add(IsConfigured(names[i]) ? 1 : 0);
-  }
-  return count;
+  // Memory that runs out ends the scan; the records appended by then stay, and are counted.
+  AtBoundary([&] {
+    CStringArray names;
+    if (KEnumKeys(names_key, names) == 0) return;
+    CString version = DataSystemVersion();
+    CKRegKey devices_key(HKEY_LOCAL_MACHINE, kDevicesKey, 0, 0);
+    if (!devices_key.IsValid()) return;  // no name has a device key
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+      device_info record;
+      if (!ReadScannedRecord(devices_key, names[i], version, keep, record)) continue;
+      WORD is_configured = IsConfigured(names[i]) ? 1 : 0;
+      devices.Add(record);
+      if (configured != nullptr) configured->Add(is_configured);
+    }
+  });
+  return static_cast<int>(devices.GetSize());
 }
 
 }  // namespace orvanta::devices

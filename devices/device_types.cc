@@ -1,5 +1,6 @@
 // The device types and their display texts, from the library's string table.
 #include "orvanta/devices.h"
+#include "registry/failure_boundary.h"
 
 namespace {
 
@@ -15,17 +16,20 @@ unsigned int TextIdOf(eDeviceTypes type) {
 
 CString& TranslateDeviceTypeToString(eDeviceTypes type, CString& text) {
   text.Empty();
-  LoadTableString(TextIdOf(type), text);
+  orvanta::AtBoundary([&] { LoadTableString(TextIdOf(type), text); });  // empty without memory
   return text;
 }
 
 int GetDeviceTypeInfo(CArray<device_type_info, device_type_info&>& types) {
   types.RemoveAll();
-  for (int value = eMS; value <= eAll; ++value) {
-    device_type_info entry;
-    entry.type = static_cast<eDeviceTypes>(value);
-    TranslateDeviceTypeToString(entry.type, entry.name);
-    types.Add(entry);
-  }
+  // Memory that runs out ends the list; the types appended by then stay, and are counted.
+  orvanta::AtBoundary([&] {
+    for (int value = eMS; value <= eAll; ++value) {
+      device_type_info entry;
+      entry.type = static_cast<eDeviceTypes>(value);
+      TranslateDeviceTypeToString(entry.type, entry.name);
+      types.Add(entry);
+    }
+  });
   return static_cast<int>(types.GetSize());
 }

@@ -2,6 +2,7 @@
 #include "registry/process_strings.h"
 
 #include "orvanta/regkey.h"
+#include "registry/failure_boundary.h"
 
 CRITICAL_SECTION gCritSection;
 
@@ -29,5 +30,6 @@ __attribute__((destructor)) void OnLibraryUnload() { DeleteCriticalSection(&gCri
 const wchar_t* GetTopRegistryKey() { return orvanta::registry::TopRegistryKey().c_str(); }
 
 void SetTopRegistryKey(const wchar_t* key) {
-  orvanta::registry::TopRegistryKey() = key != nullptr ? key : L"";
+  // Without the memory for the new text the top registry key stays as it was.
+  orvanta::AtBoundary([key] { orvanta::registry::TopRegistryKey() = key != nullptr ? key : L""; });
 }

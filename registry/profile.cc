@@ -2,8 +2,11 @@
 // always in the machine root below the fixed profile base key.
 #include "orvanta/regkey.h"
 #include "platform/registry.h"
+#include "registry/failure_boundary.h"
 #include "registry/process_strings.h"
 #include "registry/value_io.h"
+
+using orvanta::AtBoundary;
 
 namespace {
 
@@ -40,47 +43,58 @@ class ProfileKeyHandle {
   HKEY key_ = nullptr;
 };
 
+bool IsExactlyText(DWORD type) { return type == REG_SZ; }
+
 }  // namespace
 
 int KGetPrivateProfileBin(const wchar_t* key_path, const wchar_t* name, void* buffer,
                           unsigned int* size) {
-  ProfileKeyHandle key(key_path, false);
-  if (key.get() == nullptr || size == nullptr || buffer == nullptr) return 0;
-  return orvanta::registry::QueryBinary(key.get(), name, buffer, size) ? 1 : 0;
+  return AtBoundary(0, [&] {
+    ProfileKeyHandle key(key_path, false);
+    if (key.get() == nullptr || size == nullptr || buffer == nullptr) return 0;
+    return orvanta::registry::QueryBinary(key.get(), name, buffer, size) ? 1 : 0;
+  });
 }
 
 int KGetPrivateProfileStr(const wchar_t* key_path, const wchar_t* name, CString& value) {
-  ProfileKeyHandle key(key_path, false);
-  if (key.get() == nullptr) return 0;
-  DWORD type = 0;
-  orvanta::registry::Bytes data;
-  // Exactly REG_SZ: an expandable text is refused here, unlike the key object's ReadStr.
-  if (!orvanta::registry::QueryWhole(key.get(), name, &type, &data) || type != REG_SZ) return 0;
-  value = orvanta::registry::TextOf(data).c_str();
-  return 1;
+  return AtBoundary(0, [&] {
+    ProfileKeyHandle key(key_path, false);
+    if (key.get() == nullptr) return 0;
+    orvanta::registry::Bytes data;
+    // Exactly REG_SZ: an expandable text is refused here, unlike the key object's ReadStr.
+    if (!orvanta::registry::QueryWhole(key.get(), name, IsExactlyText, &data)) return 0;
+    value = orvanta::registry::TextOf(data).c_str();
+    return 1;
+  });
 }
 
 int KWritePrivateProfileBin(const wchar_t* key_path, const wchar_t* name, void* data, int size) {
   if (size < 0 || (data == nullptr && size != 0)) return 0;
-  ProfileKeyHandle key(key_path, true);
-  if (key.get() == nullptr) return 0;
-  return orvanta::registry::SetValue(key.get(), name, REG_BINARY, data,
-                                     static_cast<std::size_t>(size))
-             ? 1
-             : 0;
+  return AtBoundary(0, [&] {
+    ProfileKeyHandle key(key_path, true);
+    if (key.get() == nullptr) return 0;
+    return orvanta::registry::SetValue(key.get(), name, REG_BINARY, data,
+                                       static_cast<std::size_t>(size))
+               ? 1
+               : 0;
+  });
 }
 
 int KWritePrivateProfileStr(const wchar_t* key_path, const wchar_t* name, const wchar_t* text) {
   if (text == nullptr) return 0;
-  ProfileKeyHandle key(key_path, true);
-  if (key.get() == nullptr) return 0;
-  return orvanta::registry::SetText(key.get(), name, text) ? 1 : 0;
+  return AtBoundary(0, [&] {
+    ProfileKeyHandle key(key_path, true);
+    if (key.get() == nullptr) return 0;
+    return orvanta::registry::SetText(key.get(), name, text) ? 1 : 0;
+  });
 }
 
 int KEnumKeys(const wchar_t* key_path, CStringArray& names) {
   names.RemoveAll();
-  ProfileKeyHandle key(key_path, false);
-  if (key.get() == nullptr) return 0;
-  orvanta::registry::ListSubKeyNames(key.get(), names);
+  // Memory that runs out ends the listing as any other failure does.
+  AtBoundary([&] {
+    ProfileKeyHandle key(key_path, false);
+    if (key.get() != nullptr) orvanta::registry::ListSubKeyNames(key.get(), names);
+  });
   return static_cast<int>(names.GetSize());
 }

@@ -2,7 +2,11 @@
 #include "orvanta/regkey.h"
 
 #include "platform/registry.h"
+#include "registry/failure_boundary.h"
 #include "registry/process_strings.h"
+
+// A constructor, copy or Init that runs out of memory leaves the object not valid.
+using orvanta::AtBoundary;
 
 namespace {
 
@@ -17,28 +21,36 @@ CKRegKey::CKRegKey(int save_on_destroy) : save_on_destroy_(save_on_destroy) {}
 
 CKRegKey::CKRegKey(HKEY root, const wchar_t* path, int create, int save_on_destroy)
     : save_on_destroy_(save_on_destroy) {
-  if (IsKnownRoot(root)) Init(root, path, create);
+  AtBoundary([&] {
+    if (IsKnownRoot(root)) Init(root, path, create);
+  });
 }
 
 CKRegKey::CKRegKey(HKEY root, unsigned int string_id, int create, int save_on_destroy)
     : save_on_destroy_(save_on_destroy) {
-  CString path;
-  if (IsKnownRoot(root) && LoadTableString(string_id, path)) Init(root, path, create);
+  AtBoundary([&] {
+    CString path;
+    if (IsKnownRoot(root) && LoadTableString(string_id, path)) Init(root, path, create);
+  });
 }
 
 CKRegKey::CKRegKey(CKRegKey& parent, const wchar_t* path, int create, int save_on_destroy)
     : save_on_destroy_(save_on_destroy) {
-  Init(parent, path, create);
+  AtBoundary([&] { Init(parent, path, create); });
 }
 
 CKRegKey::CKRegKey(CKRegKey& parent, unsigned int string_id, int create, int save_on_destroy)
     : save_on_destroy_(save_on_destroy) {
-  CString path;
-  LoadTableString(string_id, path);  // an entry that cannot be loaded leaves the path empty
-  Init(parent, path, create);
+  AtBoundary([&] {
+    CString path;
+    LoadTableString(string_id, path);  // an entry that cannot be loaded leaves the path empty
+    Init(parent, path, create);
+  });
 }
 
-CKRegKey::CKRegKey(const CKRegKey& other) { CopyFrom(other); }
+CKRegKey::CKRegKey(const CKRegKey& other) {
+  AtBoundary([&] { CopyFrom(other); });
+}
 
 CKRegKey& CKRegKey::operator=(const CKRegKey& other) {
   ReleaseHandle();
@@ -47,8 +59,11 @@ CKRegKey& CKRegKey::operator=(const CKRegKey& other) {
   if (this == &other) return *this;
   // The source may be part of this key's own chain, so copy it whole before anything here goes.
   CKRegKey copy(other);
-  CopyFlags(copy);
-  parent_ = std::move(copy.parent_);
+  valid_ = 0;  // until the copy is taken whole; running out of memory leaves the target not valid
+  AtBoundary([&] {
+    CopyFlags(copy);
+    parent_ = std::move(copy.parent_);
+  });
   return *this;
 }
 
@@ -57,13 +72,17 @@ CKRegKey::~CKRegKey() { ReleaseHandle(); }
 int CKRegKey::Save() { return 0; }
 
 void CKRegKey::CopyFrom(const CKRegKey& other) {
+  // The parent chain first, so that a copy cut short by a lack of memory takes no flags.
+  std::unique_ptr<CKRegKey> parent;
+  if (!other.root_based_ && other.parent_ != nullptr) {
+    parent = std::make_unique<CKRegKey>(*other.parent_);
+  }
   CopyFlags(other);
-  if (!root_based_ && other.parent_ != nullptr)
-    parent_ = std::make_unique<CKRegKey>(*other.parent_);
+  parent_ = std::move(parent);
 }
 
 void CKRegKey::CopyFlags(const CKRegKey& other) {
-  name_ = other.name_;
+  name_ = other.name_;  // first: should it run out of memory, nothing else was taken
   valid_ = other.valid_;
   initialised_ = other.initialised_;
   save_on_destroy_ = other.save_on_destroy_;
@@ -83,27 +102,33 @@ int CKRegKey::Init(HKEY root, const wchar_t* path, int create) {
   ReleaseHandle();
   parent_.reset();
   if (!IsKnownRoot(root)) return 0;
-  root_based_ = 1;
-  root_ = root;
-  if (path != nullptr && *path != L'\0') {
-    name_ = orvanta::registry::TopRegistryKey().c_str();
-    name_ += path;
-  } else {
-    name_ = orvanta::registry::kDefaultProductKey;
-  }
-  return CheckExists(create);
+  return AtBoundary(0, [&] {
+    valid_ = 0;  // until the check: a name that cannot be made leaves the object not valid
+    CString name = orvanta::registry::kDefaultProductKey;
+    if (path != nullptr && *path != L'\0') {
+      name = orvanta::registry::TopRegistryKey().c_str();
+      name += path;
+    }
+    name_ = name;
+    root_based_ = 1;
+    root_ = root;
+    return CheckExists(create);
+  });
 }
 
 int CKRegKey::Init(CKRegKey& parent, const wchar_t* path, int create) {
   ReleaseHandle();
   if (!parent.IsValid()) return 0;
-  // The copy comes first: the parent may be this very object, whose name is about to change.
-  auto copy = std::make_unique<CKRegKey>(parent);
-  root_based_ = 0;
+  return AtBoundary(0, [&] {
+    // The copy comes first: the parent may be this very object, whose name is about to change.
+    auto copy = std::make_unique<CKRegKey>(parent);
+    valid_ = 0;  // until the check, as above
+    root_based_ = 0;
   root_ = nullptr;
   name_ = path;  // a null path gives an empty name
   parent_ = std::move(copy);
-  return CheckExists(create);
+    return CheckExists(create);
+  });
 }
 
 int CKRegKey::CheckExists(int create) {

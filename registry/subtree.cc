@@ -4,6 +4,7 @@
 
 #include "orvanta/regkey.h"
 #include "platform/registry.h"
+#include "registry/failure_boundary.h"
 #include "registry/key_frame.h"
 #include "registry/value_io.h"
 
@@ -78,10 +79,12 @@ int CKRegKey::Delete(const wchar_t* name) {
 }
 
 int CKRegKey::DeleteAll() {
-  auto remove = [this](const wchar_t* name) { return Delete(name) != 0; };
-  CStringArray names;
-  // A listing that fails counts as empty.
-  if (GetSubkeyNames(names) && !RemoveEach(names, remove)) return 0;
-  if (!GetSubvalueNames(names)) return 1;
-  return RemoveEach(names, remove) ? 1 : 0;
+  return orvanta::AtBoundary(0, [this] {
+    auto remove = [this](const wchar_t* name) { return Delete(name) != 0; };
+    CStringArray names;
+    // A listing that fails counts as empty.
+    if (GetSubkeyNames(names) && !RemoveEach(names, remove)) return 0;
+    if (!GetSubvalueNames(names)) return 1;
+    return RemoveEach(names, remove) ? 1 : 0;
+  });
 }

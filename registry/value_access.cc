@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/text/narrow.h"
 #include "platform/text/utf16.h"
+#include "registry/failure_boundary.h"
 #include "registry/key_frame.h"
 #include "registry/number_text.h"
 #include "registry/value_io.h"
@@ -17,21 +18,22 @@ using orvanta::registry::kReadWriteAccess;
 
 namespace {
 
+using orvanta::AtBoundary;
 using orvanta::registry::Bytes;
+using orvanta::registry::IsText;
 using orvanta::registry::QueryWhole;
 using orvanta::registry::SetUnits;
 using orvanta::registry::SetValue;
 using orvanta::registry::TextOf;
 
-bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+bool IsList(DWORD type) { return type == REG_MULTI_SZ; }
 
 }  // namespace
 
 int CKRegKey::ReadStr(const wchar_t* name, CString& value) {
   return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
-    DWORD type = 0;
     Bytes data;
-    if (!QueryWhole(key, name, &type, &data) || !IsText(type)) return false;
+    if (!QueryWhole(key, name, IsText, &data)) return false;
     value = TextOf(data).c_str();
     return true;
   });
@@ -39,26 +41,29 @@ int CKRegKey::ReadStr(const wchar_t* name, CString& value) {
 
 int CKRegKey::ReadStr(const wchar_t* name, char* buffer, DWORD buffer_size) {
   return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
-    DWORD type = 0;
     Bytes data;
-    if (!QueryWhole(key, name, &type, &data) || !IsText(type)) return false;
+    if (!QueryWhole(key, name, IsText, &data)) return false;
     if (buffer == nullptr || data.size() >= buffer_size) return false;
     return orvanta::text::WideToNarrow(TextOf(data), buffer, buffer_size) != 0;
   });
 }
 
 int CKRegKey::ReadInt(const wchar_t* name, int* value) {
-  CString text;
-  if (value == nullptr || !ReadStr(name, text)) return 0;
-  *value = orvanta::registry::ParseInt(text);
-  return 1;
+  return AtBoundary(0, [&] {
+    CString text;
+    if (value == nullptr || !ReadStr(name, text)) return 0;
+    *value = orvanta::registry::ParseInt(text);
+    return 1;
+  });
 }
 
 int CKRegKey::ReadDouble(const wchar_t* name, double* value) {
-  CString text;
-  if (value == nullptr || !ReadStr(name, text)) return 0;
-  *value = orvanta::registry::ParseDouble(text);
-  return 1;
+  return AtBoundary(0, [&] {
+    CString text;
+    if (value == nullptr || !ReadStr(name, text)) return 0;
+    *value = orvanta::registry::ParseDouble(text);
+    return 1;
+  });
 }
 
 int CKRegKey::ReadDword(const wchar_t* name, DWORD* value) {
@@ -82,9 +87,8 @@ int CKRegKey::ReadBin(const wchar_t* name, unsigned char* buffer, DWORD* size) {
 
 int CKRegKey::ReadMultiStr(const wchar_t* name, CStringArray& list) {
   return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
-    DWORD type = 0;
     Bytes data;
-    if (!QueryWhole(key, name, &type, &data) || type != REG_MULTI_SZ) return false;
+    if (!QueryWhole(key, name, IsList, &data)) return false;
     std::u16string units = orvanta::text::FromUtf16LeBytes(data.data(), data.size());
     list.RemoveAll();
     std::u16string_view rest = units;
@@ -104,11 +108,12 @@ int CKRegKey::WriteStr(const wchar_t* name, const wchar_t* text) {
 }
 
 int CKRegKey::WriteInt(const wchar_t* name, int value) {
-  return WriteStr(name, orvanta::registry::FormatInt(value).c_str());
+  return AtBoundary(0, [&] { return WriteStr(name, orvanta::registry::FormatInt(value).c_str()); });
 }
 
 int CKRegKey::WriteDouble(const wchar_t* name, double value) {
-  return WriteStr(name, orvanta::registry::FormatDouble(value).c_str());
+  return AtBoundary(
+      0, [&] { return WriteStr(name, orvanta::registry::FormatDouble(value).c_str()); });
 }
 
 int CKRegKey::WriteDword(const wchar_t* name, DWORD value) {

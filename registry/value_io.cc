@@ -21,11 +21,15 @@ void ListNames(Enumerate enumerate, CStringArray& names) {
 
 }  // namespace
 
-bool QueryWhole(HKEY key, const wchar_t* name, DWORD* type, Bytes* data) {
+bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data) {
+  DWORD type = REG_NONE;
   DWORD size = 0;
-  if (RegQueryValueExW(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) return false;
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  if (!accepts(type)) return false;
   Bytes buffer(size);
-  if (RegQueryValueExW(key, name, nullptr, type, buffer.data(), &size) != ERROR_SUCCESS) {
+  // The value may have changed in between; its new type must pass as well.
+  if (RegQueryValueExW(key, name, nullptr, &type, buffer.data(), &size) != ERROR_SUCCESS ||
+      !accepts(type)) {
     return false;
   }
   buffer.resize(size);
@@ -47,6 +51,8 @@ bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size) {
   *size = ok ? read : stored;
   return ok;
 }
+
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 std::wstring TextOf(const Bytes& data) {
   std::u16string units = text::FromUtf16LeBytes(data.data(), data.size());

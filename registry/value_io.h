@@ -14,8 +14,13 @@ namespace orvanta::registry {
 
 using Bytes = std::vector<BYTE>;
 
-// Reads a value by the two-query protocol: type and size, then exactly that many bytes.
-bool QueryWhole(HKEY key, const wchar_t* name, DWORD* type, Bytes* data);
+// Reads a value by the two-query protocol: type and size, then, only when `accepts(type)`,
+// exactly that many bytes. A value of another type is refused before anything is allocated for
+// it. On failure `data` is unchanged.
+bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data);
+
+// The types that the text reads take: REG_SZ and REG_EXPAND_SZ.
+bool IsText(DWORD type);
 
 // A REG_BINARY value into `buffer`, `*size` its capacity in and the size out. When the value is
 // missing, of another type or larger than the capacity: false, with the stored size in `*size`

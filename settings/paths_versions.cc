@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "orvanta/settings.h"
+#include "registry/failure_boundary.h"
 #include "settings/patterns.h"
 
 namespace orvanta::settings {
@@ -12,10 +13,12 @@ using enum SettingId;
 
 // A path derived from the product path by appending `suffix` to it as stored.
 int DerivedPath(const wchar_t* suffix, CString& path) {
-  CString product;
-  if (!GetOrvantaPath(product)) return 0;
-  path = product + suffix;
-  return 1;
+  return AtBoundary(0, [&] {
+    CString product;
+    if (!GetOrvantaPath(product)) return 0;
+    path = product + suffix;
+    return 1;
+  });
 }
 
 // A version string read once and then kept for the life of the process. The text is written
@@ -37,16 +40,19 @@ VersionCache g_product_version;
 const CString kEmptyText;
 
 // The slow path of a cached getter: under the lock, unless another thread filled the cache
-// meanwhile, read the text with `read` and publish it.
+// meanwhile, read the text with `read` and publish it. Without the memory to fill the cache it
+// hands out empty text, and the next call tries again.
 template <typename Read>
 [[gnu::noinline]] const CString& Fill(VersionCache& cache, Read read) {
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (cache.filled.load(std::memory_order_acquire)) return cache.text;
-  CString text = read();
-  if (text.IsEmpty()) return kEmptyText;
-  cache.text = text;
-  cache.filled.store(true, std::memory_order_release);
-  return cache.text;
+  return AtBoundary<const CString&>(kEmptyText, [&]() -> const CString& {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.filled.load(std::memory_order_acquire)) return cache.text;
+    CString text = read();
+    if (text.IsEmpty()) return kEmptyText;
+    cache.text = text;
+    cache.filled.store(true, std::memory_order_release);
+    return cache.text;
+  });
 }
 
 }  // namespace
@@ -80,12 +86,14 @@ int SetOrvantaDataPath(CString path) { return Set<kDataFolder>(path); }
 int SetOrvantaTemplatesPath(CString path) { return Set<kTemplatesFolder>(path); }
 
 int GetTabulexProgramPathName(CString& path) {
-  CString folder;
-  if (!GetOrvantaProgramPath(folder)) return 0;
-  CString executable;
-  if (!orvanta::settings::ReadValue(Row(kTabulexExecutable), executable)) return 0;
-  path = folder + L"\\" + executable;
-  return 1;
+  return orvanta::AtBoundary(0, [&] {
+    CString folder;
+    if (!GetOrvantaProgramPath(folder)) return 0;
+    CString executable;
+    if (!orvanta::settings::ReadValue(Row(kTabulexExecutable), executable)) return 0;
+    path = folder + L"\\" + executable;
+    return 1;
+  });
 }
 int GetTabulexTemplateExtension(CString& extension) {
   return Get<kTabulexTemplateExtension>(extension);

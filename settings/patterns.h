@@ -12,6 +12,7 @@
 #include "orvanta/afx.h"
 #include "orvanta/regkey.h"
 #include "orvanta/settings.h"
+#include "registry/failure_boundary.h"
 #include "settings/setting_table.h"
 
 namespace orvanta::settings {
@@ -82,30 +83,35 @@ constexpr bool FormHolds(Form form) {
   }
 }
 
-// The getter and setter of the row `kId`. Enumerations pass through as their numbers.
+// The getter and setter of the row `kId`, as the exported functions are: memory that runs out
+// fails them (0). Enumerations pass through as their numbers.
 template <SettingId kId, typename T>
 int Get(T& out) {
   static_assert(FormHolds<T>(Row(kId).form), "the row's form does not hold this type");
-  if constexpr (std::is_enum_v<T>) {
-    int number = static_cast<int>(out);
-    int result = GetSetting(Row(kId), number);
-    out = static_cast<T>(number);
-    return result;
-  } else {
-    return GetSetting(Row(kId), out);
-  }
+  return AtBoundary(0, [&] {
+    if constexpr (std::is_enum_v<T>) {
+      int number = static_cast<int>(out);
+      int result = GetSetting(Row(kId), number);
+      out = static_cast<T>(number);
+      return result;
+    } else {
+      return GetSetting(Row(kId), out);
+    }
+  });
 }
 
 template <SettingId kId, typename T>
 int Set(const T& value) {
   static_assert(FormHolds<T>(Row(kId).form), "the row's form does not hold this type");
-  if constexpr (std::is_enum_v<T>) {
-    return WriteValue(Row(kId), static_cast<int>(value));
-  } else if constexpr (std::is_same_v<T, CString>) {
-    return WriteValue(Row(kId), value.GetString());
-  } else {
-    return WriteValue(Row(kId), value);
-  }
+  return AtBoundary(0, [&] {
+    if constexpr (std::is_enum_v<T>) {
+      return WriteValue(Row(kId), static_cast<int>(value));
+    } else if constexpr (std::is_same_v<T, CString>) {
+      return WriteValue(Row(kId), value.GetString());
+    } else {
+      return WriteValue(Row(kId), value);
+    }
+  });
 }
 
 // The same on a key object shared by several rows of one key.

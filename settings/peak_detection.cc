@@ -1,5 +1,6 @@
 // Peak detection and mass tolerance settings.
 #include "orvanta/settings.h"
+#include "registry/failure_boundary.h"
 #include "settings/patterns.h"
 
 using orvanta::settings::DetectorGroup;
@@ -69,23 +70,27 @@ static_assert(orvanta::settings::SameKey(kMassDefect1, kMassDefectMass1) &&
               orvanta::settings::SameKey(kMassDefect1, kMassDefectMass2));
 
 int GetOrvantaMassDefect(int& defect1, double& mass1, int& defect2, double& mass2) {
-  CKRegKey key = ReadingKey(Row(kMassDefect1));
-  // Every read is made, whatever the others gave.
-  int read_defect1 = GetFrom<kMassDefect1>(key, defect1);
-  int read_mass1 = GetFrom<kMassDefectMass1>(key, mass1);
-  int read_defect2 = GetFrom<kMassDefect2>(key, defect2);
-  int read_mass2 = GetFrom<kMassDefectMass2>(key, mass2);
-  return read_defect1 && read_mass1 && read_defect2 && read_mass2 ? 1 : 0;
+  return orvanta::AtBoundary(0, [&] {
+    CKRegKey key = ReadingKey(Row(kMassDefect1));
+    // Every read is made, whatever the others gave.
+    int read_defect1 = GetFrom<kMassDefect1>(key, defect1);
+    int read_mass1 = GetFrom<kMassDefectMass1>(key, mass1);
+    int read_defect2 = GetFrom<kMassDefect2>(key, defect2);
+    int read_mass2 = GetFrom<kMassDefectMass2>(key, mass2);
+    return read_defect1 && read_mass1 && read_defect2 && read_mass2 ? 1 : 0;
+  });
 }
 
 int SetOrvantaMassDefect(int defect1, double mass1, int defect2, double mass2) {
-  CKRegKey key = WritingKey(Row(kMassDefect1));
-  // Every write is made, whatever the others gave; those made before a failure stay made.
-  int wrote_defect1 = SetOn<kMassDefect1>(key, defect1);
-  int wrote_mass1 = SetOn<kMassDefectMass1>(key, mass1);
-  int wrote_defect2 = SetOn<kMassDefect2>(key, defect2);
-  int wrote_mass2 = SetOn<kMassDefectMass2>(key, mass2);
-  return wrote_defect1 && wrote_mass1 && wrote_defect2 && wrote_mass2 ? 1 : 0;
+  return orvanta::AtBoundary(0, [&] {
+    CKRegKey key = WritingKey(Row(kMassDefect1));
+    // Every write is made, whatever the others gave; those made before a failure stay made.
+    int wrote_defect1 = SetOn<kMassDefect1>(key, defect1);
+    int wrote_mass1 = SetOn<kMassDefectMass1>(key, mass1);
+    int wrote_defect2 = SetOn<kMassDefect2>(key, defect2);
+    int wrote_mass2 = SetOn<kMassDefectMass2>(key, mass2);
+    return wrote_defect1 && wrote_mass1 && wrote_defect2 && wrote_mass2 ? 1 : 0;
+  });
 }
 
 int GetOrvantaMassPrecision(int& precision) { return Get<kMassPrecision>(precision); }

@@ -5,6 +5,7 @@
 
 #include "orvanta/regkey.h"
 #include "orvanta/valkeys.h"
+#include "registry/failure_boundary.h"
 #include "valkeys/range_list.h"
 #include "valkeys/record_fields.h"
 
@@ -60,25 +61,32 @@ bool WriteRecord(CKRegKey& record_key, Record& record) {
   return true;
 }
 
+// Each step below is the whole of an exported member, so memory that runs out fails it (0). A
+// load that runs out of memory may have read some fields and not others.
+//
 // `Key` is a value key class with Validation and SubKeyName; `save_on_destroy` is its flag, which
 // the temporary record key object carries as well.
 template <class Key>
 int LoadKey(Key& key, int save_on_destroy) {
-  if (!OpenOwnKey(key)) return 0;
-  OwnKeyCloser own(key);
-  CKRegKey record_key(key, key.SubKeyName, 1, save_on_destroy);  // made when missing
-  ReadRecord(record_key, key.Validation);
-  return own.Close();
+  return AtBoundary(0, [&] {
+    if (!OpenOwnKey(key)) return 0;
+    OwnKeyCloser own(key);
+    CKRegKey record_key(key, key.SubKeyName, 1, save_on_destroy);  // made when missing
+    ReadRecord(record_key, key.Validation);
+    return own.Close();
+  });
 }
 
 template <class Key>
 int SaveKey(Key& key, int save_on_destroy) {
-  if (!OpenOwnKey(key)) return 0;
-  OwnKeyCloser own(key);
-  CKRegKey record_key(key, key.SubKeyName, 1, save_on_destroy);
-  bool written = WriteRecord(record_key, key.Validation);
-  int closed = own.Close();
-  return written && closed ? 1 : 0;
+  return AtBoundary(0, [&] {
+    if (!OpenOwnKey(key)) return 0;
+    OwnKeyCloser own(key);
+    CKRegKey record_key(key, key.SubKeyName, 1, save_on_destroy);
+    bool written = WriteRecord(record_key, key.Validation);
+    int closed = own.Close();
+    return written && closed ? 1 : 0;
+  });
 }
 
 // For a key that stores nothing: open the own key and close it again.
@@ -90,9 +98,11 @@ inline int TouchOwnKey(CKRegKey& key) {
 template <class Key>
 int InitKey(Key& key, CKRegKey& parent, const wchar_t* key_name, const wchar_t* sub_key_name,
             int create) {
-  key.SubKeyName = sub_key_name;
-  if (!key.CKRegKey::Init(parent, key_name, create)) return 0;
-  return key.Load();
+  return AtBoundary(0, [&] {
+    key.SubKeyName = sub_key_name;
+    if (!key.CKRegKey::Init(parent, key_name, create)) return 0;
+    return key.Load();
+  });
 }
 
 }  // namespace orvanta::valkeys

@@ -1,6 +1,7 @@
 // The seven value-key classes. What they do lives once, in key_steps.h; the classes differ only
 // in their record type, so their members are spelled out once here and stamped for each class.
 #include "orvanta/valkeys.h"
+#include "registry/failure_boundary.h"
 #include "valkeys/key_steps.h"
 
 namespace vk = orvanta::valkeys;
@@ -12,8 +13,12 @@ namespace vk = orvanta::valkeys;
   Key::Key(int save_on_destroy) : CKRegKey(save_on_destroy) {}                                 \
   Key::Key(CKRegKey& parent, const wchar_t* key_name, const wchar_t* sub_key_name, int create, \
            int save_on_destroy)                                                                \
-      : CKRegKey(parent, key_name, create, save_on_destroy), SubKeyName(sub_key_name) {        \
-    Load(); /* IsValid() tells the caller what came of it */                                   \
+      : CKRegKey(parent, key_name, create, save_on_destroy) {                                  \
+    /* IsValid() tells the caller what came of it; without memory for the name, no Load */      \
+    orvanta::AtBoundary([&] {                                                                  \
+      SubKeyName = sub_key_name;                                                               \
+      Load();                                                                                  \
+    });                                                                                        \
   }                                                                                            \
   Key& Key::operator=(const Key& other) = default;                                             \
   Key::~Key() {                                                                                \
