@@ -27,9 +27,10 @@
 //
 // Every int result is 1 for success and 0 for failure unless said otherwise; list functions return
 // the number of entries they appended. Callers own every record, array and key object; a function
-// that fills an array empties it first unless said otherwise. Nothing here throws, keeps state
-// between calls or takes a lock: a list made while another thread or process changes the devices
-// may miss a device, or show a record that is half rewritten.
+// that fills an array empties it first unless said otherwise. Memory that runs out fails a call
+// (0); a list cut short so returns the entries appended until then. Nothing here throws, keeps
+// state between calls or takes a lock: a list made while another thread or process changes the
+// devices may miss a device, or show a record that is half rewritten.
 #ifndef ORVANTA_DEVICES_H_
 #define ORVANTA_DEVICES_H_
 

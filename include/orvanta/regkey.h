@@ -7,12 +7,31 @@
 // for the time of each operation, so between operations it holds no store handle unless its user
 // opened it with Open.
 //
-// Every int result below is 1 for success and 0 for failure; nothing here throws. A key object is
-// used by one thread at a time.
+// Every int result below is 1 for success and 0 for failure; nothing here throws. Running out of
+// memory is a failure like any other: the call returns 0 (a constructor, copy or Init leaves the
+// object not valid). A key object is used by one thread at a time.
 //
 // Where keys live: a root-based key with a path names the top registry key followed directly by
 // that path (initially "Software\Kelvane\Orvanta\" + path); with a null or empty path it names
 // "Software\Kelvane\Orvanta" whatever the top registry key is.
+//
+// Where the store lives: HKEY_LOCAL_MACHINE in /var/lib/orvanta/registry/machine, HKEY_CURRENT_USER
+// in $XDG_CONFIG_HOME/orvanta/registry (~/.config/orvanta/registry). ORVANTA_REGISTRY=DIR moves
+// both, to DIR/machine and DIR/user; it is read when a root's store is first opened, by the first
+// call that touches it, not when the library is loaded, so a program may set it before that call.
+//
+// What the store accepts: each component of a key path at most 255 characters and not empty (no
+// leading or doubled backslash), a value name at most 16,383 characters, and keys at most 512
+// components below their root, however the path is reached (a create that would go deeper fails
+// and makes nothing). Names compare without regard to case, by a fixed table that is
+// the same in every locale, and keep the case they were first written with. A null or empty value
+// name is the key's unnamed value.
+//
+// A parent-based key opens its key through its copy of the parent. When the store refuses that
+// copy an access (a write asked for on a key that this process may only read, say), the copy
+// becomes not valid while this key stays valid: from then on every operation on it that touches
+// the store fails, reads included (Open, the reads and writes, the listings and Delete give 0;
+// DeleteAll finds nothing to list and gives 1). Init from a valid parent makes it usable again.
 #ifndef ORVANTA_REGKEY_H_
 #define ORVANTA_REGKEY_H_
 
@@ -84,14 +103,17 @@ class ORVANTA_API CKRegKey {
 
   // Typed values. Integers and doubles are stored as text ("%d", "%g"), double words as
   // REG_DWORD, lists as REG_MULTI_SZ. On every failure the outputs keep their contents, except
-  // where noted. A missing value, one of another type and one too large all give 0.
+  // where noted. A missing value, one of another type and one too large all give 0; a value of
+  // another type is refused before its data is read. A null output pointer gives 0.
 
   // Text of a REG_SZ or REG_EXPAND_SZ value (unexpanded), up to its first zero character.
   int ReadStr(const wchar_t* name, CString& value);
 
   // The same text in the process's multibyte code set, '?' for characters it lacks. The stored
   // UTF-16 size (terminator included) must be less than `buffer_size`: a text of n characters
-  // needs more than 2 * (n + 1) bytes. Opens the key for reading and writing.
+  // needs more than 2 * (n + 1) bytes. Opens the key for reading and writing. When the converted
+  // text and its terminator still do not fit (characters of several bytes each), 0, with the
+  // buffer holding the part that was converted, unterminated.
   int ReadStr(const wchar_t* name, char* buffer, DWORD buffer_size);
 
   // The text parsed as wcstol with base 0 does (clamped to 32 bits), or as wcstod does in the
@@ -108,6 +130,7 @@ class ORVANTA_API CKRegKey {
   int ReadBin(const wchar_t* name, unsigned char* buffer, DWORD* size);
 
   // A REG_MULTI_SZ value: `list` is emptied and receives its strings, up to the first empty one.
+  // Should memory run out while it fills, 0, with `list` holding part of them.
   int ReadMultiStr(const wchar_t* name, CStringArray& list);
 
   // Writes create or replace the value. A null text is refused.
@@ -116,16 +139,22 @@ class ORVANTA_API CKRegKey {
   // Six significant digits, as "%g" writes them, with a three-digit exponent ("8e+006").
   int WriteDouble(const wchar_t* name, double value);
   int WriteDword(const wchar_t* name, DWORD value);
+  // A size of 0 stores an empty block (`data` may then be null); null data with a size is refused.
   int WriteBin(const wchar_t* name, unsigned char* data, DWORD size);
   // An empty list is stored as a single zero character.
   int WriteMultiStr(const wchar_t* name, CStringArray& list);
 
-  // The names of the key's sub-keys, or of its values, in the store's order. Names of more than
-  // 511 characters end the list. `names` is emptied only once the key opened.
+  // The names of the key's sub-keys, or of its values, in the order of the names compared without
+  // regard to case (by the store's fixed table, the same in every locale). `names` is emptied only
+  // once the key opened. The listing stops at the first name it cannot take (one of more than 511
+  // characters, or the key deleted meanwhile): `names` then holds the names before it, and the
+  // result is still 1 when the key closes again. Memory that runs out stops it the same way, but
+  // gives 0.
   int GetSubkeyNames(CStringArray& names);
   int GetSubvalueNames(CStringArray& names);
 
-  // Removes the value `name`; when there is none, the sub-key `name` with everything below it.
+  // Removes the value `name`; when there is none, the sub-key `name` with everything below it. A
+  // null or empty name removes only the unnamed value, never a sub-key or the key itself.
   int Delete(const wchar_t* name);
 
   // Removes everything below the key, depth first, and leaves the key itself, empty. A key whose
@@ -163,7 +192,9 @@ class ORVANTA_API CKRegKey {
 
 // The top registry key: the prefix of every root-based key's path. It stays good until the next
 // SetTopRegistryKey, which makes it exactly `key` (no separator is added; null gives an empty
-// text). Key objects initialised earlier keep their names. Neither call is synchronised.
+// text). Key objects initialised earlier keep their names. Neither call is synchronised, and every
+// key construction reads the top registry key: call SetTopRegistryKey at start-up, before other
+// threads use the library.
 ORVANTA_API const wchar_t* GetTopRegistryKey();
 ORVANTA_API void SetTopRegistryKey(const wchar_t* key);
 
@@ -178,7 +209,9 @@ ORVANTA_API extern CRITICAL_SECTION gCritSection;
 // The string table behind the string-id constructors. The library's own entries are 11750 to
 // 11757; a host registers its own table at start-up. Host tables are searched before the
 // library's, in the order they were registered, so the first table that has an id gives its text.
-// A table must outlive its use; registering it again is harmless.
+// The library keeps a pointer to a registered table, not a copy: it must outlive every use of the
+// library (a static array is the usual form). Registering it again is harmless. Both calls are
+// thread-safe.
 struct StringTableEntry {
   unsigned int id;
   const wchar_t* text;

@@ -7,7 +7,8 @@
 // "Software\Kelvane\Orvanta\"), so "Global" means "Software\Kelvane\Orvanta\Global".
 //
 // Conventions for every function below:
-//  - An int result is 1 for success and 0 for failure; nothing here throws.
+//  - An int result is 1 for success and 0 for failure; nothing here throws. Memory that runs out
+//    fails the call (0), a write-back included; a function returning a text returns it empty.
 //  - Getters fill references that the caller owns; setters take their values (strings by value).
 //  - Setters create a missing key (and the keys above it) and return 0 when the key cannot be
 //    created or written, leaving the stored value as it was.

@@ -34,7 +34,9 @@
 //
 // Every int result is 1 for success and 0 for failure. Nothing here throws, except Load (and the
 // constructor from a parent, which loads) of a range key, which throws the array's
-// CInvalidArgException* for a malformed stored list; see CIntRangeValKey. A value key is used by
+// CInvalidArgException* for a malformed stored list; see CIntRangeValKey. Memory that runs out
+// fails the call (0); a Load cut short so may have read some fields and not others, and a
+// constructor leaves the key not valid or its record unloaded. A value key is used by
 // one thread at a time; two value keys on one record key meet only in the store.
 #ifndef ORVANTA_VALKEYS_H_
 #define ORVANTA_VALKEYS_H_
