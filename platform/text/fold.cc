@@ -31,10 +31,6 @@ char16_t FoldUnit(char16_t unit) {
   return static_cast<char16_t>(unit + run->delta);
 }
 
-void AppendFolded(std::u16string_view units, std::u16string& out) {
-  for (char16_t unit : units) out.push_back(FoldUnit(unit));
-}
-
 int CompareFolded(std::u16string_view a, std::u16string_view b) {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {

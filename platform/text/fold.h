@@ -7,15 +7,11 @@
 #ifndef ORVANTA_PLATFORM_TEXT_FOLD_H_
 #define ORVANTA_PLATFORM_TEXT_FOLD_H_
 
-#include <string>
 #include <string_view>
 
 namespace orvanta::text {
 
 char16_t FoldUnit(char16_t unit);
-
-// Appends the folded form of `units` to `out`.
-void AppendFolded(std::u16string_view units, std::u16string& out);
 
 // Compares two names as the store orders them: by their folded units.
 int CompareFolded(std::u16string_view a, std::u16string_view b);
