@@ -133,24 +133,45 @@ LONG ReadValue(KeyHandle& handle, const wchar_t* name, DWORD* type, BYTE* data, 
 }
 
 // Finds the key at `sub_key` below `start`, answering from the lookup cache while the hive is
-// unchanged. A path is checked before it is first looked up, so a cached one is a valid one.
+// unchanged. A path is checked before it is first looked up, so a cached one is a valid one. A
+// path whose parent was looked up lately (the keys of one folder, read in turn) is walked from
+// there, its last component alone; a path walked whole leaves its parent in the cache.
 LONG ResolvePath(Hive& hive, orvanta::store::Root root, std::uint64_t start, const wchar_t* sub_key,
                  std::uint64_t* id) {
   std::wstring_view spelt = sub_key != nullptr ? std::wstring_view(sub_key) : std::wstring_view();
   orvanta::store::HiveState state = hive.State();
   LONG status = ERROR_SUCCESS;
   if (orvanta::store::FindCachedPath(root, state, start, spelt, &status, id)) return status;
+  std::size_t cut = spelt.rfind(L'\\');
+  bool split = cut != std::wstring_view::npos && cut > 0 && cut + 1 < spelt.size() &&
+               spelt[cut - 1] != L'\\';  // "A\\B": the parent "A\" is valid, the whole is not
+  std::wstring_view parent_spelt = split ? spelt.substr(0, cut) : std::wstring_view();
+  LONG parent_status = ERROR_FILE_NOT_FOUND;
+  std::uint64_t parent = 0;
+  bool from_parent =
+      split &&
+      orvanta::store::FindCachedPath(root, state, start, parent_spelt, &parent_status, &parent) &&
+      parent_status == ERROR_SUCCESS;
   KeyPath path;
-  if (LONG bad = KeyPath::Parse(sub_key, &path)) return bad;
+  if (from_parent) {
+    auto depth = static_cast<std::size_t>(std::count(spelt.begin(), spelt.end(), L'\\')) + 1;
+    if (depth > orvanta::store::kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+    if (LONG bad = KeyPath::Parse(sub_key + cut + 1, &path)) return bad;
+  } else if (LONG bad = KeyPath::Parse(sub_key, &path)) {
+    return bad;
+  }
   std::uint64_t snapshot = 0;
   status = hive.Read([&](Tx& tx) {
     snapshot = tx.SnapshotId();
-    return tx.Resolve(start, path, id);
+    return from_parent ? tx.Resolve(parent, path, id) : tx.Resolve(start, path, id, &parent);
   });
   bool lasting =
       status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED;
   if (lasting && state.serial != 0 && snapshot == state.version) {
     orvanta::store::RememberPath(root, state, start, spelt, status, *id);
+    if (split && !from_parent && status == ERROR_SUCCESS) {
+      orvanta::store::RememberPath(root, state, start, parent_spelt, ERROR_SUCCESS, parent);
+    }
   }
   return status;
 }

@@ -108,13 +108,19 @@ LONG Tx::FindChild(std::uint64_t parent, std::u16string_view name, std::uint64_t
   return ERROR_SUCCESS;
 }
 
-LONG Tx::Resolve(std::uint64_t start, const KeyPath& path, std::uint64_t* id) {
+LONG Tx::Resolve(std::uint64_t start, const KeyPath& path, std::uint64_t* id,
+                 std::uint64_t* parent) {
   if (LONG status = CheckKey(start)) return status;
   std::uint64_t current = start;
-  LONG status = path.ForEach(
-      [&](std::u16string_view name, bool) { return FindChild(current, name, &current); });
-  if (status == ERROR_SUCCESS) *id = current;
-  return status;
+  std::uint64_t above = start;
+  LONG status = path.ForEach([&](std::u16string_view name, bool) {
+    above = current;
+    return FindChild(current, name, &current);
+  });
+  if (status != ERROR_SUCCESS) return status;
+  *id = current;
+  if (parent != nullptr) *parent = above;
+  return ERROR_SUCCESS;
 }
 
 LONG Tx::NextId(std::uint64_t* id) {

@@ -61,8 +61,10 @@ class Tx {
   // ERROR_SUCCESS when the key exists, ERROR_KEY_DELETED when it does not (any more).
   LONG CheckKey(std::uint64_t id);
 
-  // Follows `path` down from `start`.
-  LONG Resolve(std::uint64_t start, const KeyPath& path, std::uint64_t* id);
+  // Follows `path` down from `start`. `*parent`, when given, receives the key above the one found
+  // (`start` itself for an empty path).
+  LONG Resolve(std::uint64_t start, const KeyPath& path, std::uint64_t* id,
+               std::uint64_t* parent = nullptr);
 
   // Follows `path` down from `start`, creating what is missing. *created tells whether it did.
   LONG CreatePath(std::uint64_t start, const KeyPath& path, std::uint64_t* id, bool* created);

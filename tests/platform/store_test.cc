@@ -198,6 +198,44 @@ TEST_F(StoreTest, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(store::testing::OpenHandleCount(), 1u);
 }
 
+// A path whose parent was just looked up is walked from there; it is still checked whole.
+TEST_F(StoreTest, PathBelowAKeyLookedUpLatelyIsCheckedWhole) {
+  HKEY out = nullptr;
+  ASSERT_EQ(CreateKey(key_, L"A\\B", &out), ERROR_SUCCESS);
+  RegCloseKey(out);
+  std::wstring chain = L"d";
+  for (int level = 1; level < 512; ++level) chain += L"\\d";
+  ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, chain.c_str(), &out), ERROR_SUCCESS);
+  RegCloseKey(out);
+  for (const wchar_t* parent : {L"A", L"A\\"}) {
+    ASSERT_EQ(OpenKey(key_, parent, &out), ERROR_SUCCESS);
+    RegCloseKey(out);
+  }
+  ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, chain.c_str(), &out), ERROR_SUCCESS);
+  RegCloseKey(out);
+  struct Case {
+    const char* what;
+    HKEY base;
+    std::wstring path;
+    LONG expected;
+  } const cases[] = {
+      {"the child", key_, L"A\\B", ERROR_SUCCESS},
+      {"an empty component", key_, L"A\\\\B", ERROR_BAD_PATHNAME},
+      {"a name over 255", key_, L"A\\" + std::wstring(256, L'k'), ERROR_INVALID_PARAMETER},
+      {"a missing child", key_, L"A\\C", ERROR_FILE_NOT_FOUND},
+      {"deeper than 512", HKEY_CURRENT_USER, chain + L"\\d", ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OpenKey(c.base, c.path.c_str(), &out), c.expected) << c.what;
+    if (c.expected == ERROR_SUCCESS) RegCloseKey(out);
+  }
+  // Made after the parent was looked up: found.
+  ASSERT_EQ(CreateKey(key_, L"A\\C", &out), ERROR_SUCCESS);
+  RegCloseKey(out);
+  EXPECT_EQ(OpenKey(key_, L"A\\C", &out), ERROR_SUCCESS);
+  RegCloseKey(out);
+}
+
 TEST_F(StoreTest, LongestNamesAreAccepted) {
   const std::wstring key_name(255, L'K');
   const std::wstring value_name(16383, L'V');
