@@ -2,7 +2,8 @@
 #include "orvanta/settings.h"
 #include "settings/patterns.h"
 
-using orvanta::settings::DetectorGroup;
+using orvanta::settings::DetectorRows;
+using orvanta::settings::ForDevice;
 using orvanta::settings::Get;
 using orvanta::settings::Set;
 using enum orvanta::settings::SettingId;
@@ -29,49 +30,13 @@ int GetOrvantaOtheruserLabel(CString& label) { return Get<kOtherUserLabel>(label
 int SetOrvantaOtheruserLabel(CString label) { return Set<kOtherUserLabel>(label); }
 
 int GetOrvantaDefaultScalingForDevice(VirtualDeviceType type) {
-  int flag = 0;
-  switch (orvanta::settings::GroupOf(type)) {
-    case DetectorGroup::kOther:
-      GetOrvantaOtherscalingFlag(flag);
-      break;
-    case DetectorGroup::kPdaUv:
-      GetOrvantaPDAscalingFlag(flag);
-      break;
-    case DetectorGroup::kMassSpectrometer:
-      GetOrvantaMSscalingFlag(flag);
-      break;
-  }
-  return flag;
+  return ForDevice<&DetectorRows::absolute_scale>(type, 0);
 }
 
 int GetOrvantaDefaultIsLabelFromDetectorForDevice(VirtualDeviceType type) {
-  int flag = 0;
-  switch (orvanta::settings::GroupOf(type)) {
-    case DetectorGroup::kOther:
-      GetOrvantaOtherisLabelFromDetector(flag);
-      break;
-    case DetectorGroup::kPdaUv:
-      GetOrvantaPDAisLabelFromDetector(flag);
-      break;
-    case DetectorGroup::kMassSpectrometer:
-      GetOrvantaMSisLabelFromDetector(flag);
-      break;
-  }
-  return flag;
+  return ForDevice<&DetectorRows::label_from_detector>(type, 0);
 }
 
 CString GetOrvantaDefaultUserLabelForDevice(VirtualDeviceType type) {
-  CString label;
-  switch (orvanta::settings::GroupOf(type)) {
-    case DetectorGroup::kOther:
-      GetOrvantaOtheruserLabel(label);
-      break;
-    case DetectorGroup::kPdaUv:
-      GetOrvantaPDAuserLabel(label);
-      break;
-    case DetectorGroup::kMassSpectrometer:
-      GetOrvantaMSuserLabel(label);
-      break;
-  }
-  return label;
+  return ForDevice<&DetectorRows::user_label>(type, CString());
 }

@@ -7,6 +7,8 @@
 #ifndef ORVANTA_SETTINGS_PATTERNS_H_
 #define ORVANTA_SETTINGS_PATTERNS_H_
 
+#include <cstddef>
+#include <iterator>
 #include <type_traits>
 
 #include "orvanta/afx.h"
@@ -52,20 +54,48 @@ int KeyPresent(const Setting& setting);
 // The stored text of a unit, "Mmu" for a unit outside 0..2.
 const wchar_t* UnitText(int unit);
 
-// The detector group that the ...ForDevice functions answer for: 1 and 2 other detector, 3 and 4
-// PDA/UV detector, 0 and every other value mass spectrometer.
-enum class DetectorGroup { kMassSpectrometer, kOther, kPdaUv };
-constexpr DetectorGroup GroupOf(VirtualDeviceType type) {
-  switch (static_cast<int>(type)) {
-    case 1:
-    case 2:
-      return DetectorGroup::kOther;
-    case 3:
-    case 4:
-      return DetectorGroup::kPdaUv;
-    default:
-      return DetectorGroup::kMassSpectrometer;
-  }
+// The settings of one detector group, which the ...ForDevice functions answer from.
+struct DetectorRows {
+  SettingId peak_detector_type;
+  SettingId absolute_scale;
+  SettingId label_from_detector;
+  SettingId user_label;
+};
+
+inline constexpr DetectorRows kMassSpectrometerRows = {
+    .peak_detector_type = SettingId::kMSPeakDetectorType,
+    .absolute_scale = SettingId::kMSAbsoluteScale,
+    .label_from_detector = SettingId::kMSLabelFromDetector,
+    .user_label = SettingId::kMSUserLabel};
+inline constexpr DetectorRows kOtherDetectorRows = {
+    .peak_detector_type = SettingId::kOtherPeakDetectorType,
+    .absolute_scale = SettingId::kOtherAbsoluteScale,
+    .label_from_detector = SettingId::kOtherLabelFromDetector,
+    .user_label = SettingId::kOtherUserLabel};
+inline constexpr DetectorRows kPdaUvDetectorRows = {
+    .peak_detector_type = SettingId::kPDAUVPeakDetectorType,
+    .absolute_scale = SettingId::kPDAAbsoluteScale,
+    .label_from_detector = SettingId::kPDALabelFromDetector,
+    .user_label = SettingId::kPDAUserLabel};
+
+// The group of each device type: 0 mass spectrometer, 1 and 2 other detector, 3 and 4 PDA/UV
+// detector; every other value counts as a mass spectrometer.
+inline constexpr const DetectorRows* kDetectorRowsByType[] = {
+    &kMassSpectrometerRows, &kOtherDetectorRows, &kOtherDetectorRows,
+    &kPdaUvDetectorRows,    &kPdaUvDetectorRows,
+};
+constexpr const DetectorRows& DetectorRowsOf(VirtualDeviceType type) {
+  auto index = static_cast<std::size_t>(type);
+  return type >= 0 && index < std::size(kDetectorRowsByType) ? *kDetectorRowsByType[index]
+                                                             : kMassSpectrometerRows;
+}
+
+// The answer of a ...ForDevice function: what the getter of the `kPick` row of the type's group
+// gives, into an output that starts as `initial` (and stays so when memory runs out).
+template <SettingId DetectorRows::*kPick, typename T>
+T ForDevice(VirtualDeviceType type, T initial) {
+  AtBoundary([&] { GetSetting(Row(DetectorRowsOf(type).*kPick), initial); });
+  return initial;
 }
 
 // Which types a form hands out.

@@ -3,7 +3,8 @@
 #include "registry/failure_boundary.h"
 #include "settings/patterns.h"
 
-using orvanta::settings::DetectorGroup;
+using orvanta::settings::DetectorRows;
+using orvanta::settings::ForDevice;
 using orvanta::settings::Get;
 using orvanta::settings::GetFrom;
 using orvanta::settings::ReadingKey;
@@ -40,19 +41,8 @@ int SetOrvantaPeakDetectionType(ePeakDetectionAlgorithm type) {
 
 ePeakDetectionAlgorithm GetOrvantaDefaultPeakDetectionTypeForDevice(VirtualDeviceType type) {
   // The getter always fills the type, with its default when nothing is stored.
-  ePeakDetectionAlgorithm algorithm = kPeakDetectionAlgorithm1;
-  switch (orvanta::settings::GroupOf(type)) {
-    case DetectorGroup::kOther:
-      GetOrvantaOtherPeakDetectionType(algorithm);
-      break;
-    case DetectorGroup::kPdaUv:
-      GetOrvantaPDAUVPeakDetectionType(algorithm);
-      break;
-    case DetectorGroup::kMassSpectrometer:
-      GetOrvantaMSPeakDetectionType(algorithm);
-      break;
-  }
-  return algorithm;
+  return static_cast<ePeakDetectionAlgorithm>(ForDevice<&DetectorRows::peak_detector_type>(
+      type, static_cast<int>(kPeakDetectionAlgorithm1)));
 }
 
 int GetOrvantaMassResolution(double& tolerance) { return Get<kToleranceValue>(tolerance); }
