@@ -86,14 +86,7 @@ int SetOrvantaDataPath(CString path) { return Set<kDataFolder>(path); }
 int SetOrvantaTemplatesPath(CString path) { return Set<kTemplatesFolder>(path); }
 
 int GetTabulexProgramPathName(CString& path) {
-  return orvanta::AtBoundary(0, [&] {
-    CString folder;
-    if (!GetOrvantaProgramPath(folder)) return 0;
-    CString executable;
-    if (!orvanta::settings::ReadValue(Row(kTabulexExecutable), executable)) return 0;
-    path = folder + L"\\" + executable;
-    return 1;
-  });
+  return orvanta::AtBoundary(0, [&] { return orvanta::settings::GetProgramPathName(path); });
 }
 int GetTabulexTemplateExtension(CString& extension) {
   return Get<kTabulexTemplateExtension>(extension);

@@ -55,9 +55,20 @@ CString DefaultText(const Setting& setting) {
   return setting.text_default != nullptr ? CString(setting.text_default) : CString();
 }
 
+// Stores a default as the row's setter does; when only reporting, counts it as stored.
+template <typename T>
+int WriteBack(const Setting& setting, const T& value, SideEffects effects) {
+  if (effects == SideEffects::kReportOnly) return 1;
+  if constexpr (std::is_same_v<T, CString>) {
+    return WriteValue(setting, value.GetString());
+  } else {
+    return WriteValue(setting, value);
+  }
+}
+
 // What a missing value turns into: `out` already holds the default; the row says what to report.
 template <typename T>
-int Missing(const Setting& setting, const T& out) {
+int Missing(const Setting& setting, const T& out, SideEffects effects) {
   switch (setting.missing) {
     case OnMissing::kNoValue:
     case OnMissing::kDefaultResult0:
@@ -65,30 +76,41 @@ int Missing(const Setting& setting, const T& out) {
     case OnMissing::kDefaultResult1:
       return 1;
     case OnMissing::kWriteBack:
-      if constexpr (std::is_same_v<T, CString>) {
-        return WriteValue(setting, out.GetString());
-      } else {
-        return WriteValue(setting, out);
-      }
+      return WriteBack(setting, out, effects);
     case OnMissing::kWriteBackResult1:
-      if constexpr (std::is_same_v<T, CString>) {
-        WriteValue(setting, out.GetString());
-      } else {
-        WriteValue(setting, out);
-      }
+      WriteBack(setting, out, effects);
       return 1;
   }
   return 0;
+}
+
+void Report(Source* source, Source from) {
+  if (source != nullptr) *source = from;
+}
+
+// The getter of a number row on `key`: the read, else the default that the row gives.
+template <typename T>
+int GetNumber(CKRegKey& key, const Setting& setting, T& out, T fallback, SideEffects effects,
+              Source* source) {
+  Report(source, Source::kNone);
+  if (ReadValue(key, setting, out)) {
+    Report(source, Source::kStore);
+    return 1;
+  }
+  if (setting.missing == OnMissing::kNoValue) return 0;
+  out = fallback;
+  Report(source, Source::kDefault);
+  return Missing(setting, out, effects);
 }
 
 }  // namespace
 
 const wchar_t* UnitText(int unit) { return unit >= 0 && unit < 3 ? kUnitTexts[unit] : L"Mmu"; }
 
-int ReadValue(const Setting& setting, CString& out) {
+int ReadValue(const Setting& setting, CString& out, SideEffects effects) {
   if (setting.form == Form::kPlatformText) return ReadPlatformText(setting, out);
   if (setting.form != Form::kText) return 0;
-  CKRegKey key = ReadingKey(setting);
+  CKRegKey key = ReadingKey(setting, effects);
   return key.ReadStr(setting.value, out);
 }
 
@@ -172,42 +194,41 @@ int WriteValue(CKRegKey& key, const Setting& setting, double value) {
   return key.WriteDouble(setting.value, value);
 }
 
-CKRegKey ReadingKey(const Setting& setting) {
-  return CKRegKey(RootKey(setting.root), setting.key, setting.getter_creates_key ? 1 : 0, 0);
+CKRegKey ReadingKey(const Setting& setting, SideEffects effects) {
+  bool create = setting.getter_creates_key && effects == SideEffects::kApply;
+  return CKRegKey(RootKey(setting.root), setting.key, create ? 1 : 0, 0);
 }
 
 CKRegKey WritingKey(const Setting& setting) {
   return CKRegKey(RootKey(setting.root), setting.key, 1, 0);
 }
 
-int GetSetting(const Setting& setting, int& out) {
-  CKRegKey key = ReadingKey(setting);
-  return GetSetting(key, setting, out);
+int GetSetting(const Setting& setting, int& out, SideEffects effects, Source* source) {
+  CKRegKey key = ReadingKey(setting, effects);
+  return GetSetting(key, setting, out, effects, source);
 }
 
-int GetSetting(const Setting& setting, double& out) {
-  CKRegKey key = ReadingKey(setting);
-  return GetSetting(key, setting, out);
+int GetSetting(const Setting& setting, double& out, SideEffects effects, Source* source) {
+  CKRegKey key = ReadingKey(setting, effects);
+  return GetSetting(key, setting, out, effects, source);
 }
 
-int GetSetting(CKRegKey& key, const Setting& setting, int& out) {
-  if (ReadValue(key, setting, out)) return 1;
-  if (setting.missing == OnMissing::kNoValue) return 0;
-  out = setting.int_default;
-  return Missing(setting, out);
+int GetSetting(CKRegKey& key, const Setting& setting, int& out, SideEffects effects,
+               Source* source) {
+  return GetNumber(key, setting, out, setting.int_default, effects, source);
 }
 
-int GetSetting(CKRegKey& key, const Setting& setting, double& out) {
-  if (ReadValue(key, setting, out)) return 1;
-  if (setting.missing == OnMissing::kNoValue) return 0;
-  out = setting.double_default;
-  return Missing(setting, out);
+int GetSetting(CKRegKey& key, const Setting& setting, double& out, SideEffects effects,
+               Source* source) {
+  return GetNumber(key, setting, out, setting.double_default, effects, source);
 }
 
-int GetSetting(const Setting& setting, CString& out) {
+int GetSetting(const Setting& setting, CString& out, SideEffects effects, Source* source) {
+  Report(source, Source::kNone);
   CString read;
-  if (ReadValue(setting, read)) {
+  if (ReadValue(setting, read, effects)) {
     out = read;
+    Report(source, Source::kStore);
     return 1;
   }
   if (setting.missing == OnMissing::kNoValue) return 0;
@@ -217,15 +238,32 @@ int GetSetting(const Setting& setting, CString& out) {
       break;
     case DefaultFrom::kProductPath: {
       CString product;
-      if (!GetSetting(Row(SettingId::kOrvantaPath), product)) return 0;
+      if (!GetSetting(Row(SettingId::kOrvantaPath), product, effects)) return 0;
       out = product + DefaultText(setting);
       break;
     }
     case DefaultFrom::kVersion:
-      out = GetOrvantaVersionString();
+      // The version getter's cache is filled only by a getter that may have side effects.
+      if (effects == SideEffects::kApply) {
+        out = GetOrvantaVersionString();
+      } else {
+        GetSetting(Row(SettingId::kVersion), out, effects);
+      }
       break;
   }
-  return Missing(setting, out);
+  Report(source, Source::kDefault);
+  return Missing(setting, out, effects);
+}
+
+int GetProgramPathName(CString& path, SideEffects effects, Source* source) {
+  Report(source, Source::kNone);
+  CString product;
+  if (!GetSetting(Row(SettingId::kOrvantaPath), product, effects)) return 0;
+  CString executable;
+  if (!ReadValue(Row(SettingId::kTabulexExecutable), executable, effects)) return 0;
+  path = product + kProgramsFolder + L"\\" + executable;
+  Report(source, Source::kStore);
+  return 1;
 }
 
 int KeyPresent(const Setting& setting) {

@@ -19,11 +19,21 @@
 
 namespace orvanta::settings {
 
+// What a getter does besides reading. kApply is what the exported getters do: the key is created
+// when the row's getter creates it, a missing value's default is written back as the row says,
+// and a default version comes from the cached GetOrvantaVersionString. kReportOnly does none of
+// that and changes nothing, to show what a getter would hand out now (PeekSetting); a write-back
+// then counts as done.
+enum class SideEffects { kApply, kReportOnly };
+
+// Where a getter's output came from; kNone when it left the output unchanged.
+enum class Source { kNone, kStore, kDefault };
+
 // One typed read of the row's value, with no default: 1 and `out` set, or 0 and `out` unchanged.
 // A flag or unit text is translated here (a unit text that is not exactly one of the three fails).
 int ReadValue(const Setting& setting, int& out);
 int ReadValue(const Setting& setting, double& out);
-int ReadValue(const Setting& setting, CString& out);
+int ReadValue(const Setting& setting, CString& out, SideEffects effects = SideEffects::kApply);
 
 // One typed write of the row's value in its stored form, through a key object with the create
 // flag set.
@@ -31,22 +41,33 @@ int WriteValue(const Setting& setting, int value);
 int WriteValue(const Setting& setting, double value);
 int WriteValue(const Setting& setting, const wchar_t* text);
 
-// The getter of a row: the read, then the row's behaviour when the value is missing.
-int GetSetting(const Setting& setting, int& out);
-int GetSetting(const Setting& setting, double& out);
-int GetSetting(const Setting& setting, CString& out);
+// The getter of a row: the read, then the row's behaviour when the value is missing. With
+// `source`, also says where the output came from.
+int GetSetting(const Setting& setting, int& out, SideEffects effects = SideEffects::kApply,
+               Source* source = nullptr);
+int GetSetting(const Setting& setting, double& out, SideEffects effects = SideEffects::kApply,
+               Source* source = nullptr);
+int GetSetting(const Setting& setting, CString& out, SideEffects effects = SideEffects::kApply,
+               Source* source = nullptr);
 
-// The key object of a row's getter (create flag as the row says) and of its setter (create flag
-// set). Settings that are read or written together share one, through the forms below that take
+// The report application's executable behind the programs folder of the installation path, as
+// GetTabulexProgramPathName hands it out: 0, and `path` unchanged, without either.
+int GetProgramPathName(CString& path, SideEffects effects = SideEffects::kApply,
+                       Source* source = nullptr);
+
+// The key object of a row's getter (create flag as the row says, never when only reporting) and
+// of its setter (create flag set). Settings that are read or written together share one, through the forms below that take
 // it; it must name the row's key.
-CKRegKey ReadingKey(const Setting& setting);
+CKRegKey ReadingKey(const Setting& setting, SideEffects effects = SideEffects::kApply);
 CKRegKey WritingKey(const Setting& setting);
 int ReadValue(CKRegKey& key, const Setting& setting, int& out);
 int ReadValue(CKRegKey& key, const Setting& setting, double& out);
 int WriteValue(CKRegKey& key, const Setting& setting, int value);
 int WriteValue(CKRegKey& key, const Setting& setting, double value);
-int GetSetting(CKRegKey& key, const Setting& setting, int& out);
-int GetSetting(CKRegKey& key, const Setting& setting, double& out);
+int GetSetting(CKRegKey& key, const Setting& setting, int& out,
+               SideEffects effects = SideEffects::kApply, Source* source = nullptr);
+int GetSetting(CKRegKey& key, const Setting& setting, double& out,
+               SideEffects effects = SideEffects::kApply, Source* source = nullptr);
 
 // Whether the row's (absolute) key opens for reading.
 int KeyPresent(const Setting& setting);

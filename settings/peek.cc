@@ -1,4 +1,4 @@
-// Reading a setting as its getter would, without any of the getters' side effects.
+// Reading a setting as its getter would, through the getter's own code with no side effects.
 #include "orvanta/regkey.h"
 #include "registry/number_text.h"
 #include "settings/patterns.h"
@@ -10,69 +10,42 @@ namespace {
 CString NumberText(int value) { return registry::FormatInt(value).c_str(); }
 CString NumberText(double value) { return registry::FormatDouble(value).c_str(); }
 
-// The row's default as its getter would hand it out; false where the getter has none.
-bool DefaultValue(const Setting& setting, CString& value) {
-  if (setting.missing == OnMissing::kNoValue) return false;
+// The getter's output as text, and where it came from.
+Source GetterText(const Setting& setting, CString& text) {
+  constexpr SideEffects kReportOnly = SideEffects::kReportOnly;
+  Source source = Source::kNone;
   switch (setting.form) {
-    case Form::kDouble:
-      value = NumberText(setting.double_default);
-      return true;
-    case Form::kUnitText:
-      value = UnitText(setting.int_default);
-      return true;
     case Form::kText:
     case Form::kPlatformText:
-      break;
-    default:
-      value = NumberText(setting.int_default);
-      return true;
-  }
-  switch (setting.default_from) {
-    case DefaultFrom::kLiteral:
-      value = setting.text_default != nullptr ? setting.text_default : L"";
-      return true;
-    case DefaultFrom::kProductPath: {
-      SettingView product = PeekSetting(Row(SettingId::kOrvantaPath));
-      if (!product.has_value) return false;
-      value = product.value + setting.text_default;
-      return true;
-    }
-    case DefaultFrom::kVersion:
-      value = PeekSetting(Row(SettingId::kVersion)).value;
-      return true;
-  }
-  return false;
-}
-
-// The stored value as its getter would read it. Reads never create a key, whatever the row's
-// getter does.
-bool StoredValue(const Setting& setting, CString& value) {
-  Setting reading = setting;
-  reading.getter_creates_key = false;
-  switch (setting.form) {
-    case Form::kKeyPresence:
-      value = NumberText(KeyPresent(setting));
-      return true;
-    case Form::kText:
-    case Form::kPlatformText:
-      return ReadValue(reading, value) != 0;
+      // The report application's row stands for the program path that its getter hands out.
+      if (setting.id == SettingId::kTabulexExecutable) {
+        GetProgramPathName(text, kReportOnly, &source);
+      } else {
+        GetSetting(setting, text, kReportOnly, &source);
+      }
+      return source;
     case Form::kDouble: {
       double number = 0;
-      if (!ReadValue(reading, number)) return false;
-      value = NumberText(number);
-      return true;
+      GetSetting(setting, number, kReportOnly, &source);
+      text = NumberText(number);
+      return source;
     }
     case Form::kUnitText: {
       int unit = 0;
-      if (!ReadValue(reading, unit)) return false;
-      value = UnitText(unit);
-      return true;
+      GetSetting(setting, unit, kReportOnly, &source);
+      text = UnitText(unit);
+      return source;
+    }
+    case Form::kKeyPresence: {
+      int present = KeyPresent(setting);
+      text = NumberText(present);
+      return present ? Source::kStore : Source::kDefault;
     }
     default: {
       int number = 0;
-      if (!ReadValue(reading, number)) return false;
-      value = NumberText(number);
-      return true;
+      GetSetting(setting, number, kReportOnly, &source);
+      text = NumberText(number);
+      return source;
     }
   }
 }
@@ -81,20 +54,10 @@ bool StoredValue(const Setting& setting, CString& value) {
 
 SettingView PeekSetting(const Setting& setting) {
   SettingView view;
-  if (StoredValue(setting, view.value)) {
-    view.has_value = true;
-    view.stored = setting.form != Form::kKeyPresence || view.value == L"1";
-    if (setting.id == SettingId::kTabulexExecutable) {
-      // Its getter hands the executable out behind the programs folder, and nothing without one.
-      SettingView product = PeekSetting(Row(SettingId::kOrvantaPath));
-      view.has_value = product.has_value;
-      view.value =
-          product.has_value ? product.value + kProgramsFolder + L"\\" + view.value : CString();
-    }
-    return view;
-  }
-  view.value = CString();
-  view.has_value = DefaultValue(setting, view.value);
+  Source source = GetterText(setting, view.value);
+  view.has_value = source != Source::kNone;
+  view.stored = source == Source::kStore;
+  if (!view.has_value) view.value = CString();
   return view;
 }
 
