@@ -104,12 +104,12 @@ int CKRegKey::Init(HKEY root, const wchar_t* path, int create) {
   if (!IsKnownRoot(root)) return 0;
   return AtBoundary(0, [&] {
     valid_ = 0;  // until the check: a name that cannot be made leaves the object not valid
-    CString name = orvanta::registry::kDefaultProductKey;
     if (path != nullptr && *path != L'\0') {
-      name = orvanta::registry::TopRegistryKey().c_str();
-      name += path;
+      name_ = orvanta::registry::TopRegistryKey().c_str();
+      name_ += path;
+    } else {
+      name_ = orvanta::registry::kDefaultProductKey;
     }
-    name_ = name;
     root_based_ = 1;
     root_ = root;
     return CheckExists(create);
