@@ -60,13 +60,18 @@ struct ThreadCaches {
 
 thread_local ThreadCaches t_caches;
 
+// The slot of a question. Paths and names that a program reads side by side mostly differ near
+// their ends (the keys of one folder, the values of one key), so the slot is mixed from the owner,
+// the length and the last few characters only: cheap on the path of every call, and a collision
+// costs no more than a miss, since an entry is matched whole.
 std::size_t Slot(std::uint64_t owner, std::wstring_view name) {
-  std::uint64_t hash = 14695981039346656037ull ^ owner;
-  for (wchar_t c : name) {
-    hash ^= static_cast<std::uint64_t>(c);
-    hash *= 1099511628211ull;
+  constexpr std::size_t kTail = 8;
+  std::uint64_t hash = (owner * 0x9E3779B97F4A7C15ull) ^ name.size();
+  std::size_t from = name.size() > kTail ? name.size() - kTail : 0;
+  for (std::size_t i = from; i < name.size(); ++i) {
+    hash = (hash ^ static_cast<std::uint64_t>(name[i])) * 0x100000001B3ull;
   }
-  return static_cast<std::size_t>(hash % kEntries);
+  return static_cast<std::size_t>((hash ^ (hash >> 29)) % kEntries);
 }
 
 }  // namespace
