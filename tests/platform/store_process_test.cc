@@ -391,8 +391,12 @@ TEST_F(StoreProcessTest, ChildForkedWhileAnotherThreadListsCanStillList) {
 }
 
 TEST_F(StoreProcessTest, RunningOutOfMemoryInAWriteFailsItAndLeavesTheHiveUsable) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // g++
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)  // clang
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
 #endif
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Big", L"v", L"before"), ERROR_SUCCESS);
   int result = RunInChild([] {
