@@ -1,146 +1,158 @@
-// The key object against raw LMDB: two figures, each a ratio of two times measured in one run.
+// The key object against raw LMDB in a copy of the same hive (bench/support/bench_hive.h, about
+// 23,000 records); each figure a ratio of two times measured in one run.
 //
-//   getter   the typical getter path: a CKRegKey for the user root and "Global" without the
-//            create flag, then ReadInt of a stored value; against one mdb_get of a record of the
-//            same size in a read transaction that is already open
-//   names    GetSubkeyNames of a key with 10,000 sub-keys against one with 100, time per name,
-//            each listing read from the hive; "renames", the unchanged keys listed again
-#include <chrono>
+//   getter   the typical getter, CKRegKey(HKEY_CURRENT_USER, path) + ReadStr, on the three read
+//            paths of bench/support/read_paths.h: "getter", "getter-many", "getter-commit"
+//   names    GetSubkeyNames of Bench\Wide (10,000 sub-keys) right after another process's
+//            commit, against a cursor walk of its 10,000 records renewed after a raw commit;
+//            "renames", the unchanged key listed again, against the walk in an open transaction
+//   linear   GetSubkeyNames per name right after a commit: 100,000 sub-keys against 1,000, each
+//            in a hive of its own, the two taking turns round after round
+//
+// Each hive is written by a child process; each measurement runs in another child, with another
+// process as the writer that commits between calls.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "bench/support/bench_hive.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/other_writer.h"
+#include "bench/support/read_paths.h"
 #include "orvanta/regkey.h"
-#include "platform/registry.h"
 
 namespace {
 
-constexpr DWORD kWideCount = 10000;
-constexpr DWORD kNarrowCount = 100;
-constexpr const wchar_t* kWidePath = L"Bench\\Wide";
-constexpr const wchar_t* kNarrowPath = L"Bench\\Narrow";
-constexpr const wchar_t* kValueName = L"MS Peak Detector Type";
+namespace bench = orvanta::bench;
 
-orvanta::bench::RawLmdb* g_raw = nullptr;
-std::vector<std::string> g_raw_keys;
+constexpr int kSmallListing = 1000;
+constexpr int kLargeListing = 100000;
+constexpr int kListingRounds = 5;
+constexpr int kListingsPerRound = 20;
 
-// One create per sub-key, each its own durable commit, as callers of the store make them.
-bool FillSubKeys(const wchar_t* path, DWORD count) {
-  CKRegKey parent(HKEY_CURRENT_USER, path, 1, 0);
-  if (!parent.IsValid()) return false;
-  for (DWORD i = 0; i < count; ++i) {
-    std::wstring name = L"Channel " + std::to_wstring(10000 + i);
-    CKRegKey child(parent, name.c_str(), 1, 0);
-    if (!child.IsValid()) return false;
-  }
-  return true;
-}
-
-bool SetUp(const orvanta::bench::TempStore& store) {
-  auto started = std::chrono::steady_clock::now();
-  CKRegKey global(HKEY_CURRENT_USER, L"Global", 1, 0);
-  if (!global.WriteInt(kValueName, 1)) return false;
-  if (!FillSubKeys(kNarrowPath, kNarrowCount) || !FillSubKeys(kWidePath, kWideCount)) return false;
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  std::printf("fixture: %u sub-keys created one commit each in %.1f s\n",
-              static_cast<unsigned>(kWideCount + kNarrowCount), took.count());
-  static orvanta::bench::RawLmdb raw(store.root() / "raw");
-  g_raw = &raw;
-  std::string key = raw.PutText(5, u"MS Peak Detector Type", u"1");
-  if (key.empty()) return false;
-  g_raw_keys = {key};
-  return true;
-}
-
-void BM_Getter(benchmark::State& state) {
-  for (auto _ : state) {
-    CKRegKey key(HKEY_CURRENT_USER, L"Global", 0, 0);
-    int value = 0;
-    if (!key.ReadInt(kValueName, &value) || value != 1) {
-      state.SkipWithError("the getter path failed");
-      break;
-    }
-    benchmark::DoNotOptimize(value);
-  }
-}
-
-void BM_RawGet(benchmark::State& state) { g_raw->TimeGets(state, g_raw_keys); }
-
-// With `changed`, a write (not timed) before each listing retires the listings that the store
-// keeps, so that each one reads its names from the hive.
-void ListNames(benchmark::State& state, const wchar_t* path, DWORD count, bool changed) {
-  CKRegKey touch(HKEY_CURRENT_USER, L"Bench\\Touch", 1, 0);
-  int turn = 0;
-  for (auto _ : state) {
-    if (changed) {
-      state.PauseTiming();
-      bool written = touch.WriteInt(L"Turn", turn ^= 1) != 0;
-      state.ResumeTiming();
-      if (!written) {
-        state.SkipWithError("the change before a listing failed");
-        break;
-      }
-    }
-    CKRegKey key(HKEY_CURRENT_USER, path, 0, 0);
-    CStringArray names;
-    if (!key.GetSubkeyNames(names) || names.GetSize() != count) {
-      state.SkipWithError("listing failed or found the wrong number of sub-keys");
-      break;
-    }
-    benchmark::DoNotOptimize(names.GetData());
-  }
-}
-
-void BM_NamesWide(benchmark::State& state) { ListNames(state, kWidePath, kWideCount, true); }
-void BM_NamesNarrow(benchmark::State& state) { ListNames(state, kNarrowPath, kNarrowCount, true); }
-void BM_RenamesWide(benchmark::State& state) { ListNames(state, kWidePath, kWideCount, false); }
-void BM_RenamesNarrow(benchmark::State& state) {
-  ListNames(state, kNarrowPath, kNarrowCount, false);
-}
-
-struct Registration {
-  const char* name;
-  void (*function)(benchmark::State&);
-  double min_time;
-  benchmark::TimeUnit unit;
+struct Setting {
+  std::wstring path;
+  std::wstring name;
+  CString text;
 };
 
-void Register() {
-  const Registration registrations[] = {
-      {"BM_Getter", BM_Getter, 0.2, benchmark::kNanosecond},
-      {"BM_RawGet", BM_RawGet, 0.2, benchmark::kNanosecond},
-      // Each changed listing waits for a durable commit first (not timed).
-      {"BM_NamesWide", BM_NamesWide, 0.05, benchmark::kMicrosecond},
-      {"BM_NamesNarrow", BM_NamesNarrow, 0.02, benchmark::kMicrosecond},
-      {"BM_RenamesWide", BM_RenamesWide, 0.3, benchmark::kMicrosecond},
-      {"BM_RenamesNarrow", BM_RenamesNarrow, 0.3, benchmark::kMicrosecond},
+// The getter as settings code writes it: a key object without the create flag, then one read.
+bool Getter(const Setting& setting) {
+  CKRegKey key(HKEY_CURRENT_USER, setting.path.c_str(), 0, 0);
+  CString text;
+  return key.ReadStr(setting.name.c_str(), text) && text == setting.text;
+}
+
+bool ListNames(const wchar_t* path, int count) {
+  CKRegKey key(HKEY_CURRENT_USER, path, 0, 0);
+  CStringArray names;
+  return key.GetSubkeyNames(names) && names.GetSize() == count;
+}
+
+bool MeasureFigures(FILE* out, const std::filesystem::path& raw_copy,
+                    const bench::ReadFigure& getter) {
+  bench::OtherWriter writer;
+  if (!writer.Start(bench::TouchWriter(HKEY_CURRENT_USER, raw_copy))) return false;
+  bench::RawLmdb raw(raw_copy);
+  raw.Describe("raw copy of the hive");
+  std::uint64_t wide = raw.KeyId(bench::FullPath(bench::kWidePath));
+  if (!raw.ok() || wide == 0 || !bench::RegisterRawReads(raw, writer)) return false;
+  bench::RegisterReadPaths(getter, writer);
+
+  auto walk = [&raw, wide] {
+    return raw.Read(
+        [&](MDB_txn* txn) { return raw.WalkSubKeys(txn, wide, nullptr) == bench::kWideNames; });
   };
-  for (const Registration& r : registrations) {
-    benchmark::RegisterBenchmark(r.name, r.function)
-        ->MinTime(r.min_time)
-        ->Repetitions(5)
-        ->Unit(r.unit);
-  }
+  auto list_wide = [] { return ListNames(bench::kWidePath, bench::kWideNames); };
+  bench::RegisterAfterChanges("names", writer, bench::kStoreChange, list_wide);
+  bench::RegisterAfterChanges("raw-walk-commit", writer, bench::kRawChange, walk);
+  bench::Repeated("renames", [&](benchmark::State& state) {
+    for (auto _ : state) {
+      if (!list_wide()) state.SkipWithError("the listing failed");
+    }
+  });
+  bench::Repeated("raw-walk", [&](benchmark::State& state) {
+    for (auto _ : state) {
+      if (!walk()) state.SkipWithError("the raw walk failed");
+    }
+  });
+  return bench::RunRegistered(out);
+}
+
+bool MeasureListing(FILE* out, int count, const std::filesystem::path& raw_copy) {
+  bench::OtherWriter writer;
+  if (!writer.Start(bench::TouchWriter(HKEY_CURRENT_USER, raw_copy))) return false;
+  auto* listing = benchmark::RegisterBenchmark(
+      ("listed/" + std::to_string(count)).c_str(), [&writer, count](benchmark::State& state) {
+        bench::TimeAfterChanges(state, writer, bench::kStoreChange,
+                                [count] { return ListNames(bench::kListedPath, count); });
+      });
+  listing->UseManualTime()->Iterations(kListingsPerRound);
+  return bench::RunRegistered(out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  orvanta::bench::TempStore store;
-  if (!store.ok() || !SetUp(store)) {
-    std::fprintf(stderr, "regkey_bench: cannot set up the fixture\n");
+  if (!bench::InitializeBenchmarks(argc, argv)) return 2;
+  bench::TempStore store;
+  if (!store.ok()) {
+    std::fprintf(stderr, "regkey_bench: cannot make a temporary store\n");
     return 1;
   }
-  Register();
-  orvanta::bench::CollectingReporter reporter;
-  if (int status = orvanta::bench::RunBenchmarks(argc, argv, reporter)) return status;
-  orvanta::bench::PrintRatio("getter", reporter.Median("BM_Getter"), reporter.Median("BM_RawGet"),
-                             25.0, "CKRegKey(HKCU, \"Global\") + ReadInt / mdb_get");
-  orvanta::bench::PrintRatio("names", reporter.Median("BM_NamesWide") / kWideCount,
-                             reporter.Median("BM_NamesNarrow") / kNarrowCount, 1.5,
-                             "GetSubkeyNames per name, 10,000 sub-keys / 100, read from the hive");
-  orvanta::bench::PrintRatio("renames", reporter.Median("BM_RenamesWide") / kWideCount,
-                             reporter.Median("BM_RenamesNarrow") / kNarrowCount, 1.5,
-                             "the same, the unchanged keys listed again");
+  bench::Times times;
+  auto registry = [&](int listed) { return store.root() / ("listed-" + std::to_string(listed)); };
+  auto raw_copy = [&](int listed) { return registry(listed) / "raw"; };
+  for (int listed : {kSmallListing, kLargeListing}) {
+    bool written = bench::RunInChildAt(times, registry(listed), [listed](FILE*) {
+      return bench::WriteHive(HKEY_CURRENT_USER, {.devices = 20, .listed_names = listed});
+    });
+    if (!written || !bench::CopyHive(registry(listed) / "user", raw_copy(listed))) {
+      std::fprintf(stderr, "regkey_bench: cannot write the hive of %d sub-keys\n", listed);
+      return 1;
+    }
+  }
+
+  std::vector<Setting> settings;
+  for (int i = 0; i < bench::kSettings; ++i) {
+    settings.push_back(
+        {bench::SettingPath(i), bench::SettingName(i), bench::SettingText(i).c_str()});
+  }
+  const Setting typical{L"Global", bench::kTypicalSetting, L"1"};
+  const bench::ReadFigure getter{
+      "getter", [&typical] { return Getter(typical); },
+      [&settings](int i) { return Getter(settings[static_cast<std::size_t>(i)]); }};
+  // The main figures in the hive of about 23,000 records, the one with 1,000 listed sub-keys.
+  if (!bench::RunInChildAt(times, registry(kSmallListing), [&](FILE* out) {
+        return MeasureFigures(out, raw_copy(kSmallListing), getter);
+      })) {
+    std::fprintf(stderr, "regkey_bench: the figures failed\n");
+    return 1;
+  }
+  std::printf("running %d rounds of the listings of %d and %d sub-keys in turn\n", kListingRounds,
+              kSmallListing, kLargeListing);
+  for (int round = 0; round < kListingRounds; ++round) {
+    for (int listed : {kSmallListing, kLargeListing}) {
+      if (!bench::RunInChildAt(times, registry(listed), [&](FILE* out) {
+            return MeasureListing(out, listed, raw_copy(listed));
+          })) {
+        std::fprintf(stderr, "regkey_bench: the listing of %d sub-keys failed\n", listed);
+        return 1;
+      }
+    }
+  }
+  benchmark::Shutdown();
+
+  std::printf("\n");
+  const double getter_targets[3] = {3.0, 10.0, 2.0};
+  bench::PrintReadPaths(times, getter, getter_targets);
+  bench::PrintRatio("names", bench::Median(times, "names"), bench::Median(times, "raw-walk-commit"),
+                    6.0, "GetSubkeyNames of 10,000 right after a commit / raw walk after a commit");
+  bench::PrintRatio("renames", bench::Median(times, "renames"), bench::Median(times, "raw-walk"),
+                    6.0, "GetSubkeyNames of the unchanged 10,000 again / raw walk");
+  bench::PrintRatio("linear",
+                    bench::Median(times, "listed/" + std::to_string(kLargeListing)) / kLargeListing,
+                    bench::Median(times, "listed/" + std::to_string(kSmallListing)) / kSmallListing,
+                    1.5, "GetSubkeyNames per name after a commit, 100,000 sub-keys / 1,000");
   return 0;
 }

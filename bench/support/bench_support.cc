@@ -64,11 +64,51 @@ RawLmdb::RawLmdb(const std::filesystem::path& folder) {
     mdb_txn_abort(txn);
     return;
   }
-  db_open_ = mdb_txn_commit(txn) == 0;
+  if (mdb_txn_commit(txn) != 0) return;
+  if (mdb_txn_begin(env_, nullptr, MDB_RDONLY, &reader_) != 0) {
+    reader_ = nullptr;
+    return;
+  }
+  mdb_txn_reset(reader_);
+  db_open_ = true;
 }
 
 RawLmdb::~RawLmdb() {
+  if (reader_ != nullptr) mdb_txn_abort(reader_);
   if (env_ != nullptr) mdb_env_close(env_);
+}
+
+void RawLmdb::Describe(const char* what) {
+  MDB_stat stat{};
+  bool ok = Read([&](MDB_txn* txn) { return mdb_stat(txn, db_, &stat) == 0; });
+  if (!ok) return;
+  std::printf("%s: %zu records, B-tree depth %u, %zu pages\n", what, stat.ms_entries, stat.ms_depth,
+              stat.ms_branch_pages + stat.ms_leaf_pages + stat.ms_overflow_pages);
+}
+
+std::uint64_t RawLmdb::KeyId(const std::wstring& path) {
+  std::uint64_t id = store::kRootKeyId;
+  bool ok = Read([&](MDB_txn* txn) {
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+      std::size_t end = std::min(path.find(L'\\', begin), path.size());
+      std::u16string name(path.begin() + static_cast<std::ptrdiff_t>(begin),
+                          path.begin() + static_cast<std::ptrdiff_t>(end));
+      store::IndexKey key(store::Table::kKeys, id, name);
+      MDB_val k{key.size(), const_cast<char*>(key.data())};
+      MDB_val v;
+      if (mdb_get(txn, db_, &k, &v) != 0 || v.mv_size < 8) return false;
+      id = store::GetU64(v.mv_data);
+      begin = end + 1;
+    }
+    return true;
+  });
+  return ok ? id : 0;
+}
+
+std::string RawLmdb::ValueKey(std::uint64_t key_id, const std::wstring& name) {
+  store::IndexKey key(store::Table::kValues, key_id, std::u16string(name.begin(), name.end()));
+  return std::string(key.data(), key.size());
 }
 
 std::string RawLmdb::PutText(std::uint64_t key_id, std::u16string_view name,
@@ -80,7 +120,8 @@ std::string RawLmdb::PutText(std::uint64_t key_id, std::u16string_view name,
   }
   data.append(2, '\0');
   store::IndexKey key(store::Table::kValues, key_id, name);
-  std::string record = store::EncodeValueRecord(REG_SZ, name, data.data(), data.size());
+  std::string record = store::WithChecksum(
+      key.data(), key.size(), store::EncodeValueRecord(REG_SZ, name, data.data(), data.size()));
   MDB_val k{key.size(), const_cast<char*>(key.data())};
   MDB_val v{record.size(), record.data()};
   MDB_txn* txn = nullptr;
@@ -91,6 +132,32 @@ std::string RawLmdb::PutText(std::uint64_t key_id, std::u16string_view name,
   }
   if (mdb_txn_commit(txn) != 0) return std::string();
   return std::string(key.data(), key.size());
+}
+
+bool RawLmdb::Get(MDB_txn* txn, const std::string& key) {
+  MDB_val k{key.size(), const_cast<char*>(key.data())};
+  MDB_val v;
+  if (mdb_get(txn, db_, &k, &v) != 0) return false;
+  benchmark::DoNotOptimize(v);
+  return true;
+}
+
+long RawLmdb::WalkSubKeys(MDB_txn* txn, std::uint64_t key_id, std::vector<std::uint64_t>* ids) {
+  MDB_cursor* cursor = nullptr;
+  if (mdb_cursor_open(txn, db_, &cursor) != 0) return -1;
+  store::IndexKey start = store::IndexKey::RangeStart(store::Table::kKeys, key_id);
+  MDB_val k{start.size(), const_cast<char*>(start.data())};
+  MDB_val v;
+  long count = 0;
+  for (int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE); rc == 0;
+       rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT)) {
+    if (!store::IndexKeyHasOwner(k.mv_data, k.mv_size, store::Table::kKeys, key_id)) break;
+    if (ids != nullptr && v.mv_size >= 8) ids->push_back(store::GetU64(v.mv_data));
+    benchmark::DoNotOptimize(v);
+    ++count;
+  }
+  mdb_cursor_close(cursor);
+  return count;
 }
 
 void RawLmdb::TimeGets(benchmark::State& state, const std::vector<std::string>& keys) {
@@ -194,17 +261,37 @@ bool RunInChild(Times& times, const std::function<bool(FILE*)>& body) {
 bool PrintRatio(const char* name, double numerator, double denominator, double target,
                 const char* what) {
   if (numerator <= 0 || denominator <= 0) {
-    std::printf("ratio %-5s: not measured (%s)\n", name, what);
+    std::printf("ratio %-14s: not measured (%s)\n", name, what);
     return false;
   }
   double ratio = numerator / denominator;
   bool met = ratio <= target;
-  std::printf("ratio %-5s: %6.2f (target <= %.1f) %s  [%s: %.3g us / %.3g us]\n", name, ratio,
+  std::printf("ratio %-14s: %6.2f (target <= %.1f) %s  [%s: %.3g us / %.3g us]\n", name, ratio,
               target, met ? "met" : "MISSED", what, numerator * 1e6, denominator * 1e6);
   return met;
 }
 
-int RunBenchmarks(int argc, char** argv, CollectingReporter& reporter) {
+bool RunInChildAt(Times& times, const std::filesystem::path& registry,
+                  const std::function<bool(FILE*)>& body) {
+  return RunInChild(times, [&](FILE* out) {
+    setenv("ORVANTA_REGISTRY", registry.c_str(), 1);
+    return body(out);
+  });
+}
+
+bool RunRegistered(FILE* out) {
+  PipeReporter reporter(out);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::ClearRegisteredBenchmarks();
+  return true;
+}
+
+double Median(const Times& times, const std::string& name) {
+  auto found = times.find(name);
+  return found == times.end() ? 0 : Median(found->second);
+}
+
+bool InitializeBenchmarks(int argc, char** argv) {
   // Defaults first, so that flags on the command line win.
   std::vector<char*> args;
   args.push_back(argv[0]);
@@ -213,7 +300,11 @@ int RunBenchmarks(int argc, char** argv, CollectingReporter& reporter) {
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+  return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
+int RunBenchmarks(int argc, char** argv, CollectingReporter& reporter) {
+  if (!InitializeBenchmarks(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::printf("\n");

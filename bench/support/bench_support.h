@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -35,8 +36,9 @@ class TempStore {
 };
 
 // A raw LMDB environment opened as the store opens its hives (MDB_NOTLS, full sync, the main
-// database), holding records laid out as the store's, for baselines. LMDB forbids opening one
-// environment twice in a process, so a baseline never reads the store's own hive.
+// database), for baselines: a copy of a bench hive (CopyHive), whose records are laid out as the
+// store's, or a new environment. LMDB forbids opening one environment twice in a process, so a
+// baseline never reads the store's own hive.
 class RawLmdb {
  public:
   explicit RawLmdb(const std::filesystem::path& folder);
@@ -45,16 +47,38 @@ class RawLmdb {
   RawLmdb& operator=(const RawLmdb&) = delete;
 
   bool ok() const { return db_open_; }
-  // Puts a REG_SZ value record of key `key_id` named `name` holding `text`; returns its LMDB key.
+  MDB_dbi db() const { return db_; }
+  // Prints the number of records and the depth of the B-tree.
+  void Describe(const char* what);
+  // The id of the key at `path` below the root (components separated by backslashes); 0 if none.
+  std::uint64_t KeyId(const std::wstring& path);
+  // The LMDB key of value `name` of key `key_id`.
+  static std::string ValueKey(std::uint64_t key_id, const std::wstring& name);
+  // Puts a REG_SZ value record of key `key_id` named `name` holding `text` in a write transaction
+  // of its own; returns its LMDB key.
   std::string PutText(std::uint64_t key_id, std::u16string_view name, std::u16string_view text);
   // Times mdb_get of `keys` in turn in one read transaction that stays open, as the benchmark's
   // loop body; fails the benchmark if a key is missing.
   void TimeGets(benchmark::State& state, const std::vector<std::string>& keys);
+  // Runs `body(txn)` in this object's read transaction, renewed for it and reset after, as the
+  // store reads; false if the transaction could not be renewed or the body failed.
+  template <typename Body>
+  bool Read(Body body) {
+    if (reader_ == nullptr || mdb_txn_renew(reader_) != 0) return false;
+    bool ok = body(reader_);
+    mdb_txn_reset(reader_);
+    return ok;
+  }
+  // In `txn`: whether `key` is found; and the sub-keys of `key_id` walked with a cursor, their ids
+  // added to `ids` when given; the number walked, or -1 on an error.
+  bool Get(MDB_txn* txn, const std::string& key);
+  long WalkSubKeys(MDB_txn* txn, std::uint64_t key_id, std::vector<std::uint64_t>* ids);
 
  private:
   MDB_env* env_ = nullptr;
   MDB_dbi db_ = 0;
   bool db_open_ = false;
+  MDB_txn* reader_ = nullptr;
 };
 
 // A console reporter that also keeps every repetition's time per iteration, by benchmark name.
@@ -93,12 +117,25 @@ class PipeReporter : public benchmark::BenchmarkReporter {
 // (a store of its own, other privileges) is a child so that the parent stays as it was.
 bool RunInChild(Times& times, const std::function<bool(FILE*)>& body);
 
+// RunInChild with the child's store in `registry` (ORVANTA_REGISTRY), for a store of its own.
+bool RunInChildAt(Times& times, const std::filesystem::path& registry,
+                  const std::function<bool(FILE*)>& body);
+
+// In a child: runs the registered benchmarks, reporting to the parent's pipe, then forgets them.
+bool RunRegistered(FILE* out);
+
+// The median of `name`'s times, 0 if it never ran.
+double Median(const Times& times, const std::string& name);
+
 // Prints "ratio NAME: X (target <= T) met|MISSED [what: a / b]"; returns whether it was met.
 bool PrintRatio(const char* name, double numerator, double denominator, double target,
                 const char* what);
 
-// Runs the registered benchmarks with repetitions interleaved at random (so that a slow spell of
-// the machine falls on both sides of a ratio), reporting to `reporter`.
+// Reads Google Benchmark's flags, with repetitions interleaved at random by default (so that a slow
+// spell of the machine falls on both sides of a ratio); false on a flag it does not know.
+bool InitializeBenchmarks(int argc, char** argv);
+
+// Initializes (as above) and runs the registered benchmarks, reporting to `reporter`.
 int RunBenchmarks(int argc, char** argv, CollectingReporter& reporter);
 
 }  // namespace orvanta::bench
