@@ -17,6 +17,7 @@
 
 #include "bench/support/bench_hive.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/listing_hives.h"
 #include "bench/support/other_writer.h"
 #include "bench/support/read_paths.h"
 #include "orvanta/regkey.h"
@@ -25,8 +26,6 @@ namespace {
 
 namespace bench = orvanta::bench;
 
-constexpr int kSmallListing = 1000;
-constexpr int kLargeListing = 100000;
 constexpr int kListingRounds = 5;
 constexpr int kListingsPerRound = 20;
 
@@ -83,7 +82,7 @@ bool MeasureListing(FILE* out, int count, const std::filesystem::path& raw_copy)
   bench::OtherWriter writer;
   if (!writer.Start(bench::TouchWriter(HKEY_CURRENT_USER, raw_copy))) return false;
   auto* listing = benchmark::RegisterBenchmark(
-      ("listed/" + std::to_string(count)).c_str(), [&writer, count](benchmark::State& state) {
+      bench::ListingName("listed", count).c_str(), [&writer, count](benchmark::State& state) {
         bench::TimeAfterChanges(state, writer, bench::kStoreChange,
                                 [count] { return ListNames(bench::kListedPath, count); });
       });
@@ -101,16 +100,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   bench::Times times;
-  auto registry = [&](int listed) { return store.root() / ("listed-" + std::to_string(listed)); };
-  auto raw_copy = [&](int listed) { return registry(listed) / "raw"; };
-  for (int listed : {kSmallListing, kLargeListing}) {
-    bool written = bench::RunInChildAt(times, registry(listed), [listed](FILE*) {
-      return bench::WriteHive(HKEY_CURRENT_USER, {.devices = 20, .listed_names = listed});
-    });
-    if (!written || !bench::CopyHive(registry(listed) / "user", raw_copy(listed))) {
-      std::fprintf(stderr, "regkey_bench: cannot write the hive of %d sub-keys\n", listed);
-      return 1;
-    }
+  const bench::ListingHives hives(store);
+  if (!hives.Write(times)) {
+    std::fprintf(stderr, "regkey_bench: cannot write the hives\n");
+    return 1;
   }
 
   std::vector<Setting> settings;
@@ -123,23 +116,15 @@ int main(int argc, char** argv) {
       "getter", [&typical] { return Getter(typical); },
       [&settings](int i) { return Getter(settings[static_cast<std::size_t>(i)]); }};
   // The main figures in the hive of about 23,000 records, the one with 1,000 listed sub-keys.
-  if (!bench::RunInChildAt(times, registry(kSmallListing), [&](FILE* out) {
-        return MeasureFigures(out, raw_copy(kSmallListing), getter);
+  const int figures_hive = bench::kSmallListing;
+  if (!bench::RunInChildAt(
+          times, hives.registry(figures_hive),
+          [&](FILE* out) { return MeasureFigures(out, hives.raw_copy(figures_hive), getter); }) ||
+      !bench::RunListingRounds(times, hives, kListingRounds, [&](FILE* out, int listed) {
+        return MeasureListing(out, listed, hives.raw_copy(listed));
       })) {
     std::fprintf(stderr, "regkey_bench: the figures failed\n");
     return 1;
-  }
-  std::printf("running %d rounds of the listings of %d and %d sub-keys in turn\n", kListingRounds,
-              kSmallListing, kLargeListing);
-  for (int round = 0; round < kListingRounds; ++round) {
-    for (int listed : {kSmallListing, kLargeListing}) {
-      if (!bench::RunInChildAt(times, registry(listed), [&](FILE* out) {
-            return MeasureListing(out, listed, raw_copy(listed));
-          })) {
-        std::fprintf(stderr, "regkey_bench: the listing of %d sub-keys failed\n", listed);
-        return 1;
-      }
-    }
   }
   benchmark::Shutdown();
 
@@ -150,9 +135,7 @@ int main(int argc, char** argv) {
                     6.0, "GetSubkeyNames of 10,000 right after a commit / raw walk after a commit");
   bench::PrintRatio("renames", bench::Median(times, "renames"), bench::Median(times, "raw-walk"),
                     6.0, "GetSubkeyNames of the unchanged 10,000 again / raw walk");
-  bench::PrintRatio("linear",
-                    bench::Median(times, "listed/" + std::to_string(kLargeListing)) / kLargeListing,
-                    bench::Median(times, "listed/" + std::to_string(kSmallListing)) / kSmallListing,
-                    1.5, "GetSubkeyNames per name after a commit, 100,000 sub-keys / 1,000");
+  bench::PrintLinearity(times, "linear", "listed",
+                        "GetSubkeyNames per name after a commit, 100,000 sub-keys / 1,000");
   return 0;
 }

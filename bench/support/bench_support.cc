@@ -222,6 +222,9 @@ void PipeReporter::ReportRuns(const std::vector<Run>& runs) {
     }
     ReportTime(out_, run.run_name.function_name,
                run.real_accumulated_time / static_cast<double>(run.iterations));
+    for (const auto& [counter, value] : run.counters) {
+      ReportTime(out_, run.run_name.function_name + "/" + counter, value.value);
+    }
   }
 }
 

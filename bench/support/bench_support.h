@@ -100,8 +100,8 @@ using Times = std::map<std::string, std::vector<double>>;
 // Writes one time to a parent's pipe, as a "name<TAB>seconds" line.
 void ReportTime(FILE* out, const std::string& name, double seconds);
 
-// Sends each repetition's time per iteration to a parent's pipe (see ReportTime); errors go to
-// standard error.
+// Sends each repetition's time per iteration to a parent's pipe (see ReportTime), and each of its
+// counters as "name/counter", a time in seconds too; errors go to standard error.
 class PipeReporter : public benchmark::BenchmarkReporter {
  public:
   explicit PipeReporter(FILE* out) : out_(out) {}
