@@ -1,6 +1,5 @@
 #include "platform/store/hive.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,11 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 #include <vector>
 
-#include "platform/store/data_file.h"
 #include "platform/store/hive_format.h"
 #include "platform/store/live_opening.h"
 #include "platform/store/records.h"
