@@ -1,17 +1,22 @@
-// The settings functions against their baselines: two figures, each a ratio of two times
-// measured in one run.
+// The settings functions against their baselines; each figure a ratio of two times measured in
+// one run.
 //
-//   peak     GetOrvantaMSPeakDetectionType with a stored value, against one mdb_get of a record
-//            of the same size in a read transaction that is already open (on a raw environment of
-//            its own, since LMDB forbids opening the store's hive a second time)
+//   peak     GetOrvantaMSPeakDetectionType with a stored value, in a hive of an installation's size
+//            (bench/support/bench_hive.h), on two of the read paths of bench/support/read_paths.h:
+//            "peak", the same setting again, and "peak-commit", right after another process's
+//            commit; against raw LMDB in a copy of the hive
 //   version  GetOrvantaVersionString once its cache is filled, against a call of an empty
 //            exported function that the compiler may not inline
+//
+// The hives are written by a child process and measured in another, with another process as the
+// writer that commits between calls.
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "bench/support/bench_hive.h"
 #include "bench/support/bench_support.h"
-#include "orvanta/regkey.h"
+#include "bench/support/other_writer.h"
+#include "bench/support/read_paths.h"
 #include "orvanta/settings.h"
 
 // The version baseline: a call that does nothing, made the way a call into the library is made.
@@ -21,34 +26,15 @@ extern "C" __attribute__((noinline, visibility("default"))) void OrvantaBenchEmp
 
 namespace {
 
-orvanta::bench::RawLmdb* g_raw = nullptr;
-std::vector<std::string> g_raw_keys;
+namespace bench = orvanta::bench;
 
-bool SetUp(const orvanta::bench::TempStore& store) {
-  if (SetOrvantaMSPeakDetectionType(kPeakDetectionAlgorithm2) != 1) return false;
-  CKRegKey global(HKEY_LOCAL_MACHINE, L"Global", 1, 0);
-  if (!global.WriteStr(L"Version", L"4.2.0.1234")) return false;
-  if (GetOrvantaVersionString() != L"4.2.0.1234") return false;
-  static orvanta::bench::RawLmdb raw(store.root() / "raw");
-  g_raw = &raw;
-  std::string key = raw.PutText(5, u"MS Peak Detector Type", u"2");
-  if (key.empty()) return false;
-  g_raw_keys = {key};
-  return true;
+// The bench hive stores "1" for the typical setting.
+constexpr auto kStoredType = static_cast<ePeakDetectionAlgorithm>(1);
+
+bool Peak() {
+  ePeakDetectionAlgorithm type = kPeakDetectionAlgorithm2;
+  return GetOrvantaMSPeakDetectionType(type) == 1 && type == kStoredType;
 }
-
-void BM_PeakDetectionType(benchmark::State& state) {
-  for (auto _ : state) {
-    ePeakDetectionAlgorithm type = kPeakDetectionAlgorithm1;
-    if (GetOrvantaMSPeakDetectionType(type) != 1 || type != kPeakDetectionAlgorithm2) {
-      state.SkipWithError("the getter did not read the stored type");
-      break;
-    }
-    benchmark::DoNotOptimize(type);
-  }
-}
-
-void BM_RawGet(benchmark::State& state) { g_raw->TimeGets(state, g_raw_keys); }
 
 void BM_VersionString(benchmark::State& state) {
   for (auto _ : state) {
@@ -64,40 +50,50 @@ void BM_EmptyCall(benchmark::State& state) {
   }
 }
 
-void Register() {
-  struct Registration {
-    const char* name;
-    void (*function)(benchmark::State&);
-  } const registrations[] = {
-      {"BM_PeakDetectionType", BM_PeakDetectionType},
-      {"BM_RawGet", BM_RawGet},
-      {"BM_VersionString", BM_VersionString},
-      {"BM_EmptyCall", BM_EmptyCall},
-  };
-  for (const Registration& r : registrations) {
-    benchmark::RegisterBenchmark(r.name, r.function)
-        ->MinTime(0.2)
-        ->Repetitions(5)
-        ->Unit(benchmark::kNanosecond);
-  }
+bool MeasureFigures(FILE* out, const std::filesystem::path& raw_copy,
+                    const bench::ReadFigure& peak) {
+  bench::OtherWriter writer;
+  if (!writer.Start(bench::TouchWriter(HKEY_CURRENT_USER, raw_copy))) return false;
+  bench::RawLmdb raw(raw_copy);
+  if (!raw.ok() || !bench::RegisterRawReads(raw, writer)) return false;
+  if (GetOrvantaVersionString() != bench::kSystemVersion) return false;
+  bench::RegisterReadPaths(peak, writer);
+  bench::Repeated("version", BM_VersionString);
+  bench::Repeated("empty-call", BM_EmptyCall);
+  return bench::RunRegistered(out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  orvanta::bench::TempStore store;
-  if (!store.ok() || !SetUp(store)) {
-    std::fprintf(stderr, "settings_bench: cannot set up the fixture\n");
+  if (!bench::InitializeBenchmarks(argc, argv)) return 2;
+  bench::TempStore store;
+  if (!store.ok()) {
+    std::fprintf(stderr, "settings_bench: cannot make a temporary store\n");
     return 1;
   }
-  Register();
-  orvanta::bench::CollectingReporter reporter;
-  if (int status = orvanta::bench::RunBenchmarks(argc, argv, reporter)) return status;
-  orvanta::bench::PrintRatio("peak", reporter.Median("BM_PeakDetectionType"),
-                             reporter.Median("BM_RawGet"), 25.0,
-                             "GetOrvantaMSPeakDetectionType / mdb_get");
-  orvanta::bench::PrintRatio("version", reporter.Median("BM_VersionString"),
-                             reporter.Median("BM_EmptyCall"), 2.0,
-                             "GetOrvantaVersionString after its first call / empty call");
+  const std::filesystem::path registry = store.root() / "registry";
+  const std::filesystem::path raw_copy = store.root() / "raw";
+  const bench::HiveShape shape{.devices = 20, .listed_names = 1000};
+  const bench::ReadFigure peak{"peak", Peak, nullptr};
+  bench::Times times;
+  if (!bench::RunInChildAt(times, registry,
+                           [&](FILE*) {
+                             return bench::WriteHive(HKEY_CURRENT_USER, shape) &&
+                                    bench::WriteHive(HKEY_LOCAL_MACHINE, shape);
+                           }) ||
+      !bench::CopyHive(registry / "user", raw_copy) ||
+      !bench::RunInChildAt(times, registry,
+                           [&](FILE* out) { return MeasureFigures(out, raw_copy, peak); })) {
+    std::fprintf(stderr, "settings_bench: the figures failed\n");
+    return 1;
+  }
+  benchmark::Shutdown();
+
+  std::printf("\n");
+  const double peak_targets[3] = {3.0, 10.0, 2.0};
+  bench::PrintReadPaths(times, peak, peak_targets);
+  bench::PrintRatio("version", bench::Median(times, "version"), bench::Median(times, "empty-call"),
+                    2.0, "GetOrvantaVersionString after its first call / empty call");
   return 0;
 }
