@@ -35,6 +35,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/support/bench_hive.h"
 #include "bench/support/bench_support.h"
 #include "devices/device_values.h"
 #include "platform/registry.h"
@@ -42,6 +43,7 @@
 
 namespace {
 
+using orvanta::bench::SzBytes;
 using orvanta::bench::Times;
 using Clock = std::chrono::steady_clock;
 
@@ -67,18 +69,6 @@ std::wstring DevicePath(int device) {
   wchar_t name[32];
   std::swprintf(name, std::size(name), L"Device %05d", device);
   return std::wstring(L"Software\\Kelvane\\Orvanta\\Devices\\") + name;
-}
-
-// UTF-16LE bytes of `text` with its terminator: the stored form of a REG_SZ.
-std::vector<BYTE> SzBytes(const std::wstring& text) {
-  std::vector<BYTE> bytes;
-  for (wchar_t c : text) {
-    auto unit = static_cast<std::uint32_t>(c);
-    bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-    bytes.push_back(static_cast<BYTE>((unit >> 8) & 0xFF));
-  }
-  bytes.insert(bytes.end(), 2, 0);
-  return bytes;
 }
 
 // What a device record holds in `value`, at about the length that installers write.

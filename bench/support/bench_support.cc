@@ -180,27 +180,6 @@ void RawLmdb::TimeGets(benchmark::State& state, const std::vector<std::string>& 
   mdb_txn_abort(txn);
 }
 
-void CollectingReporter::ReportRuns(const std::vector<Run>& runs) {
-  std::vector<Run> shown;
-  for (const Run& run : runs) {
-    if (run.run_type == Run::RT_Iteration) {
-      if (!run.error_occurred && run.iterations > 0) {
-        seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                       static_cast<double>(run.iterations));
-      }
-      if (run.repetitions <= 1 || run.error_occurred) shown.push_back(run);
-    } else {
-      shown.push_back(run);
-    }
-  }
-  if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-}
-
-double CollectingReporter::Median(const std::string& name) const {
-  auto found = seconds_.find(name);
-  return found == seconds_.end() ? 0 : bench::Median(found->second);
-}
-
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -304,14 +283,6 @@ bool InitializeBenchmarks(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   return !benchmark::ReportUnrecognizedArguments(count, args.data());
-}
-
-int RunBenchmarks(int argc, char** argv, CollectingReporter& reporter) {
-  if (!InitializeBenchmarks(argc, argv)) return 2;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::printf("\n");
-  return 0;
 }
 
 }  // namespace orvanta::bench

@@ -1,5 +1,5 @@
-// What every benchmark program here shares: a temporary store that is always removed, a raw LMDB
-// baseline of the store's own record layout, measurements in child processes that report their
+// What every benchmark program here shares: a temporary store that is always removed, raw LMDB
+// baselines in the store's own record layout, measurements in child processes that report their
 // times through a pipe, and figures printed as ratios of two times measured in the same run
 // (absolute times on our build machines move from run to run).
 #ifndef ORVANTA_BENCH_SUPPORT_BENCH_SUPPORT_H_
@@ -81,17 +81,6 @@ class RawLmdb {
   MDB_txn* reader_ = nullptr;
 };
 
-// A console reporter that also keeps every repetition's time per iteration, by benchmark name.
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override;
-  // The median over the repetitions of `name`, in seconds per iteration; 0 if it never ran.
-  double Median(const std::string& name) const;
-
- private:
-  std::map<std::string, std::vector<double>> seconds_;
-};
-
 double Median(std::vector<double> values);
 
 // Seconds per iteration by benchmark name, as child processes report them.
@@ -134,9 +123,6 @@ bool PrintRatio(const char* name, double numerator, double denominator, double t
 // Reads Google Benchmark's flags, with repetitions interleaved at random by default (so that a slow
 // spell of the machine falls on both sides of a ratio); false on a flag it does not know.
 bool InitializeBenchmarks(int argc, char** argv);
-
-// Initializes (as above) and runs the registered benchmarks, reporting to `reporter`.
-int RunBenchmarks(int argc, char** argv, CollectingReporter& reporter);
 
 }  // namespace orvanta::bench
 
