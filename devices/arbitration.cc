@@ -3,6 +3,7 @@
 #include "orvanta/arbitration.h"
 
 #include "platform/named/named_objects.h"
+#include "registry/failure_boundary.h"
 
 static_assert(sizeof(bool) == 1, "the arbitration results are one byte");
 
@@ -26,78 +27,96 @@ constexpr wchar_t kEditorMarker[] = L"689ed114-21cc-4c57-b37e-bf1d259370a8";
 // Exists while at least one user is in, or an editor is in.
 constexpr wchar_t kUserMarker[] = L"80d986c3-afdb-4b78-a4f7-a2443b5f9267";
 
-// Opens the marker and tells whether this call created it. *handle is nullptr when it failed;
-// a failure counts as "existed", so that it never lets anyone in.
-bool CreateMarker(const wchar_t* name, HANDLE* handle) {
-  *handle = CreateEventW(nullptr, /*manual_reset=*/1, /*initial_state=*/0, name);
-  return *handle != nullptr && GetLastError() == ERROR_SUCCESS;
-}
-
-// Opens the mutex and waits until this call owns it. Returns nullptr when either fails: going on
-// without the mutex would test and mark unguarded.
-HANDLE EnterMutex() {
-  HANDLE mutex = CreateMutexW(nullptr, /*initial_owner=*/0, kArbitrationMutex);
-  if (mutex == nullptr) return nullptr;
-  if (WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0) {
-    CloseHandle(mutex);
-    return nullptr;
+// A handle closed when it goes, on every way out, unless it is kept for the rest of the process.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() {
+    if (handle_ != nullptr) CloseHandle(handle_);
   }
-  return mutex;
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  bool is_open() const { return handle_ != nullptr; }
+  void KeepUntilTheProcessEnds() { handle_ = nullptr; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Opens a marker, creating it when nobody holds it.
+HANDLE OpenMarker(const wchar_t* name) {
+  return CreateEventW(nullptr, /*manual_reset=*/1, /*initial_state=*/0, name);
 }
 
-void LeaveMutex(HANDLE mutex) {
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
+// Whether the call that just opened `marker` created it. A failure counts as "existed", so that
+// it never lets anyone in.
+bool CreatedJustNow(const OwnedHandle& marker) {
+  return marker.is_open() && GetLastError() == ERROR_SUCCESS;
 }
 
-void CloseIfOpen(HANDLE handle) {
-  if (handle != nullptr) CloseHandle(handle);
+// Owns the mutex from construction (when held() says so) until it goes: going on without it
+// would test and mark unguarded.
+class MutexHold {
+ public:
+  MutexHold() : mutex_(CreateMutexW(nullptr, /*initial_owner=*/0, kArbitrationMutex)) {
+    if (mutex_ != nullptr && WaitForSingleObject(mutex_, INFINITE) != WAIT_OBJECT_0) {
+      CloseHandle(mutex_);
+      mutex_ = nullptr;
+    }
+  }
+  ~MutexHold() {
+    if (mutex_ == nullptr) return;
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+  MutexHold(const MutexHold&) = delete;
+  MutexHold& operator=(const MutexHold&) = delete;
+
+  bool held() const { return mutex_ != nullptr; }
+
+ private:
+  HANDLE mutex_;
+};
+
+bool EnterAsUser() {
+  MutexHold mutex;
+  if (!mutex.held()) return false;
+
+  // Probe for an editor by creating its marker: it exists only if an editor holds it. The probe
+  // goes again on the way out, before the mutex.
+  OwnedHandle probe(OpenMarker(kEditorMarker));
+  if (!CreatedJustNow(probe)) return false;
+
+  // No editor: mark this process as a user. A user marker that cannot be held refuses entry,
+  // since nothing would keep an editor out.
+  OwnedHandle user(OpenMarker(kUserMarker));
+  if (!user.is_open()) return false;
+  user.KeepUntilTheProcessEnds();
+  return true;
+}
+
+bool EnterAsEditor() {
+  MutexHold mutex;
+  if (!mutex.held()) return false;
+
+  // The user marker is held by every user and by an editor: creating it tells that neither is in.
+  OwnedHandle user(OpenMarker(kUserMarker));
+  if (!CreatedJustNow(user)) return false;
+  OwnedHandle editor(OpenMarker(kEditorMarker));
+  if (!CreatedJustNow(editor)) return false;
+
+  // Both markers stay held until the process ends: the user marker keeps a second editor out,
+  // the editor marker keeps users out.
+  user.KeepUntilTheProcessEnds();
+  editor.KeepUntilTheProcessEnds();
+  return true;
 }
 
 }  // namespace
 
-extern "C" bool EnterInstrumentUser() {
-  HANDLE mutex = EnterMutex();
-  if (mutex == nullptr) return false;
+// Memory that runs out refuses entry; every handle the call opened is closed again on that way
+// out too, the mutex last.
+extern "C" bool EnterInstrumentUser() { return orvanta::AtBoundary(false, EnterAsUser); }
 
-  // Probe for an editor by creating its marker: it exists only if an editor holds it.
-  HANDLE probe = nullptr;
-  if (!CreateMarker(kEditorMarker, &probe)) {
-    CloseIfOpen(probe);
-    LeaveMutex(mutex);
-    return false;
-  }
-
-  // No editor: mark this process as a user. The handle stays open until the process ends. A user
-  // marker that cannot be held refuses entry, since nothing would keep an editor out.
-  HANDLE user = CreateEventW(nullptr, /*manual_reset=*/1, /*initial_state=*/0, kUserMarker);
-  CloseHandle(probe);  // the editor marker goes away again
-  LeaveMutex(mutex);
-  return user != nullptr;
-}
-
-extern "C" bool EnterInstrumentEditor() {
-  HANDLE mutex = EnterMutex();
-  if (mutex == nullptr) return false;
-
-  // The user marker is held by every user and by an editor: creating it tells that neither is in.
-  HANDLE user = nullptr;
-  if (!CreateMarker(kUserMarker, &user)) {
-    CloseIfOpen(user);
-    LeaveMutex(mutex);
-    return false;
-  }
-
-  HANDLE editor = nullptr;
-  if (!CreateMarker(kEditorMarker, &editor)) {
-    CloseIfOpen(editor);
-    CloseHandle(user);
-    LeaveMutex(mutex);
-    return false;
-  }
-
-  // Both markers stay held until the process ends: the user marker keeps a second editor out,
-  // the editor marker keeps users out.
-  LeaveMutex(mutex);
-  return true;
-}
+extern "C" bool EnterInstrumentEditor() { return orvanta::AtBoundary(false, EnterAsEditor); }

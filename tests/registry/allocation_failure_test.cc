@@ -2,15 +2,19 @@
 // never an exception, and leaves nothing behind that spoils the next call: every allocation that
 // a call makes is refused in turn, one run of the call each.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "orvanta/arbitration.h"
 #include "orvanta/devices.h"
 #include "orvanta/regkey.h"
 #include "orvanta/settings.h"
 #include "orvanta/valkeys.h"
+#include "platform/named/testing.h"
 #include "tests/registry/failing_allocation.h"
 #include "tests/registry/key_test.h"
 
@@ -23,6 +27,9 @@ class AllocationFailureTest : public KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
+    std::string named_objects = store_folder() + "/named";
+    ASSERT_EQ(mkdir(named_objects.c_str(), 0700), 0);
+    named::testing::UseRuntimeFolder(named_objects);
     ASSERT_TRUE(key_.IsValid());
     ASSERT_EQ(key_.WriteStr(L"Text", L"stored text"), 1);
     CStringArray list;
@@ -95,6 +102,9 @@ TEST_F(AllocationFailureTest, EachRefusedAllocationIsAFailureResultAndTheNextCal
       {"GetConfiguredDevicesInfo",
        [&] { return GetConfiguredDevicesInfo(devices, 1) == 1 ? 1 : 0; }, nullptr},
       {"GetDeviceInfo", [&] { return GetDeviceInfo(device_); }, nullptr},
+      // A refused allocation that left the arbitration's mutex held would make the next call wait
+      // for ever.
+      {"EnterInstrumentUser", [] { return EnterInstrumentUser() ? 1 : 0; }, nullptr},
       {"GetDeviceTypeInfo",
        [] {
          CArray<device_type_info, device_type_info&> types;
