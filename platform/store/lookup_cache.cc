@@ -66,10 +66,10 @@ thread_local ThreadCaches t_caches;
 // costs no more than a miss, since an entry is matched whole.
 std::size_t Slot(std::uint64_t owner, std::wstring_view name) {
   constexpr std::size_t kTail = 8;
-  std::uint64_t hash = (owner * 0x9E3779B97F4A7C15ull) ^ name.size();
+  std::uint64_t hash = (owner * std::uint64_t{0x9E3779B97F4A7C15}) ^ name.size();
   std::size_t from = name.size() > kTail ? name.size() - kTail : 0;
   for (std::size_t i = from; i < name.size(); ++i) {
-    hash = (hash ^ static_cast<std::uint64_t>(name[i])) * 0x100000001B3ull;
+    hash = (hash ^ static_cast<std::uint32_t>(name[i])) * std::uint64_t{0x100000001B3};
   }
   return static_cast<std::size_t>((hash ^ (hash >> 29)) % kEntries);
 }
