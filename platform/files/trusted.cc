@@ -37,6 +37,32 @@ bool OwnerAllowed(const struct stat& info, const TrustRule& rule) {
          info.st_gid == rule.writer_group;
 }
 
+// Checks the folder or file open as `fd` against `rule`, and returns `fd`; closes it and returns
+// -1 when it fails. One that this process has just `made` is its own whatever the umask left of its
+// mode, and a file made for a writers' group belongs to that group, whichever member made it:
+// only then is anything repaired.
+int Checked(int fd, bool directory, bool made, mode_t mode, const TrustRule& rule,
+            const std::string& path, Problem* problem) {
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0;
+  if (!ok) FailWithErrno(problem, path, "cannot examine");
+  if (ok && made && rule.writer_group_may_own && rule.writer_group != kNoGroup &&
+      info.st_gid != rule.writer_group) {
+    ok = fchown(fd, static_cast<uid_t>(-1), rule.writer_group) == 0;
+    if (!ok) FailWithErrno(problem, path, "cannot give it to the writers' group");
+    info.st_gid = rule.writer_group;
+  }
+  if (ok && made && (info.st_mode & 07777) != mode) {
+    ok = fchmod(fd, mode) == 0;
+    if (!ok) FailWithErrno(problem, path, "cannot set its mode");
+    info.st_mode = (info.st_mode & ~mode_t{07777}) | mode;
+  }
+  if (ok) ok = MeetsRule(info, directory, rule, path, problem);
+  if (ok) return fd;
+  close(fd);
+  return -1;
+}
+
 }  // namespace
 
 bool MeetsRule(const struct stat& info, bool directory, const TrustRule& rule,
@@ -86,26 +112,7 @@ int OpenFolder(const std::string& path, const TrustRule& rule, bool create, mode
     }
     return FailWithErrno(problem, path, "cannot open the folder");
   }
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    FailWithErrno(problem, path, "cannot examine the folder");
-    close(fd);
-    return -1;
-  }
-  // A folder this call made is ours whatever the umask left of its mode; only then is it repaired.
-  if (made && (info.st_mode & 07777) != mode) {
-    if (fchmod(fd, mode) != 0) {
-      FailWithErrno(problem, path, "cannot set the folder's mode");
-      close(fd);
-      return -1;
-    }
-    info.st_mode = (info.st_mode & ~mode_t{07777}) | mode;
-  }
-  if (!MeetsRule(info, true, rule, path, problem)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return Checked(fd, true, made, mode, rule, path, problem);
 }
 
 int OpenFile(int folder, const std::string& folder_path, const char* name, int flags, mode_t mode,
@@ -131,35 +138,7 @@ int OpenFile(int folder, const std::string& folder_path, const char* name, int f
     return FailWithErrno(problem, path, "cannot open");
   }
   if (created != nullptr) *created = made;
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    FailWithErrno(problem, path, "cannot examine");
-    close(fd);
-    return -1;
-  }
-  // A file made for a writers' group belongs to that group, whichever member made it.
-  if (made && rule.writer_group_may_own && rule.writer_group != kNoGroup &&
-      info.st_gid != rule.writer_group) {
-    if (fchown(fd, static_cast<uid_t>(-1), rule.writer_group) != 0) {
-      FailWithErrno(problem, path, "cannot give it to the writers' group");
-      close(fd);
-      return -1;
-    }
-    info.st_gid = rule.writer_group;
-  }
-  if (made && (info.st_mode & 07777) != mode) {
-    if (fchmod(fd, mode) != 0) {
-      FailWithErrno(problem, path, "cannot set its mode");
-      close(fd);
-      return -1;
-    }
-    info.st_mode = (info.st_mode & ~mode_t{07777}) | mode;
-  }
-  if (!MeetsRule(info, false, rule, path, problem)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return Checked(fd, false, made, mode, rule, path, problem);
 }
 
 }  // namespace orvanta::files
