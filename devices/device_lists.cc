@@ -1,8 +1,8 @@
 // The device lists, each a variant of the device scan.
 #include "devices/device_keys.h"
 #include "devices/device_scan.h"
-#include "registry/failure_boundary.h"
 #include "orvanta/devices.h"
+#include "registry/failure_boundary.h"
 
 using orvanta::devices::KeepFor;
 using orvanta::devices::ScanDevices;

@@ -1,9 +1,9 @@
 // One device record: writing it and reading it.
 #include "devices/device_keys.h"
-#include "registry/failure_boundary.h"
 #include "devices/record_values.h"
 #include "devices/version_filter.h"
 #include "orvanta/devices.h"
+#include "registry/failure_boundary.h"
 
 using orvanta::devices::DeviceKeyPath;
 using orvanta::devices::IsDeviceName;

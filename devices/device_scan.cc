@@ -1,10 +1,10 @@
 #include "devices/device_scan.h"
-#include "registry/failure_boundary.h"
 
 #include "devices/device_keys.h"
 #include "devices/record_values.h"
 #include "devices/version_filter.h"
 #include "orvanta/regkey.h"
+#include "registry/failure_boundary.h"
 
 namespace orvanta::devices {
 namespace {

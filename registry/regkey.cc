@@ -124,9 +124,9 @@ int CKRegKey::Init(CKRegKey& parent, const wchar_t* path, int create) {
     auto copy = std::make_unique<CKRegKey>(parent);
     valid_ = 0;  // until the check, as above
     root_based_ = 0;
-  root_ = nullptr;
-  name_ = path;  // a null path gives an empty name
-  parent_ = std::move(copy);
+    root_ = nullptr;
+    name_ = path;  // a null path gives an empty name
+    parent_ = std::move(copy);
     return CheckExists(create);
   });
 }

@@ -112,8 +112,8 @@ int CKRegKey::WriteInt(const wchar_t* name, int value) {
 }
 
 int CKRegKey::WriteDouble(const wchar_t* name, double value) {
-  return AtBoundary(
-      0, [&] { return WriteStr(name, orvanta::registry::FormatDouble(value).c_str()); });
+  return AtBoundary(0,
+                    [&] { return WriteStr(name, orvanta::registry::FormatDouble(value).c_str()); });
 }
 
 int CKRegKey::WriteDword(const wchar_t* name, DWORD value) {

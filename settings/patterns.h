@@ -56,8 +56,8 @@ int GetProgramPathName(CString& path, SideEffects effects = SideEffects::kApply,
                        Source* source = nullptr);
 
 // The key object of a row's getter (create flag as the row says, never when only reporting) and
-// of its setter (create flag set). Settings that are read or written together share one, through the forms below that take
-// it; it must name the row's key.
+// of its setter (create flag set). Settings that are read or written together share one, through
+// the forms below that take it; it must name the row's key.
 CKRegKey ReadingKey(const Setting& setting, SideEffects effects = SideEffects::kApply);
 CKRegKey WritingKey(const Setting& setting);
 int ReadValue(CKRegKey& key, const Setting& setting, int& out);

@@ -14,7 +14,7 @@ namespace vk = orvanta::valkeys;
   Key::Key(CKRegKey& parent, const wchar_t* key_name, const wchar_t* sub_key_name, int create, \
            int save_on_destroy)                                                                \
       : CKRegKey(parent, key_name, create, save_on_destroy) {                                  \
-    /* IsValid() tells the caller what came of it; without memory for the name, no Load */      \
+    /* IsValid() tells the caller what came of it; without memory for the name, no Load */     \
     orvanta::AtBoundary([&] {                                                                  \
       SubKeyName = sub_key_name;                                                               \
       Load();                                                                                  \

@@ -66,8 +66,7 @@ TEST_F(AllocationFailureTest, EachRefusedAllocationIsAFailureResultAndTheNextCal
        [] {
          CKRegKey key(HKEY_CURRENT_USER, L"Values", 0, 0);
          int value = 0;
-         return key.WriteInt(L"Number", 7) && key.ReadInt(L"Number", &value) && value == 7 ? 1
-                                                                                             : 0;
+         return key.WriteInt(L"Number", 7) && key.ReadInt(L"Number", &value) && value == 7 ? 1 : 0;
        },
        nullptr},
       {"ReadStr leaves its key object closed",
@@ -80,8 +79,8 @@ TEST_F(AllocationFailureTest, EachRefusedAllocationIsAFailureResultAndTheNextCal
          return child.IsValid() && key_.GetSubkeyNames(names) && names.GetSize() == 1 ? 1 : 0;
        },
        nullptr},
-      {"KGetPrivateProfileStr",
-       [&] { return KGetPrivateProfileStr(L"Profile", L"Text", text); }, nullptr},
+      {"KGetPrivateProfileStr", [&] { return KGetPrivateProfileStr(L"Profile", L"Text", text); },
+       nullptr},
       {"KEnumKeys", [&] { return KEnumKeys(L"", names) > 0 ? 1 : 0; }, nullptr},
       {"GetOrvantaMSPeakDetectionType",
        [] {
@@ -150,9 +149,9 @@ TEST_F(AllocationFailureTest, EachRefusedAllocationIsAFailureResultAndTheNextCal
 TEST_F(AllocationFailureTest, TextAndListReadsOfALargeBinaryValueRefuseItBeforeAllocating) {
   std::vector<unsigned char> block(kLargeValueBytes, 0x41);
   ASSERT_EQ(key_.WriteBin(L"Large", block.data(), static_cast<DWORD>(block.size())), 1);
-  ASSERT_EQ(KWritePrivateProfileBin(L"Profile", L"Large", block.data(),
-                                    static_cast<int>(block.size())),
-            1);
+  ASSERT_EQ(
+      KWritePrivateProfileBin(L"Profile", L"Large", block.data(), static_cast<int>(block.size())),
+      1);
   CString text(L"unchanged");
   CStringArray list;
   char narrow[64] = "unchanged";
