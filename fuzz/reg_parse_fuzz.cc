@@ -1,10 +1,12 @@
-// libFuzzer target: the .reg reader on any bytes. It must never crash, hang or leak; and whatever
-// it accepts, the writer must write so that the reader takes it back unchanged.
+// libFuzzer target: the .reg reader on any bytes, in both modes. It must never crash, hang or
+// leak; whatever it accepts, the writer must write so that the reader takes it back unchanged;
+// and the lenient mode takes every file that the strict one takes, with the same changes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "tools/orvreg/reg_file.h"
@@ -38,16 +40,48 @@ void CheckRoundTrip(const std::vector<orvreg::RegChange>& changes) {
   }
 }
 
+bool SameChanges(const std::vector<orvreg::RegChange>& a, const std::vector<orvreg::RegChange>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Change& x = a[i].change;
+    const Change& y = b[i].change;
+    if (a[i].line != b[i].line || a[i].root != b[i].root || x.kind != y.kind || x.path != y.path ||
+        x.name != y.name || x.type != y.type || x.data != y.data) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<orvreg::RegChange> changes;
-  orvreg::RegParseError error;
-  if (orvreg::ParseRegFile(bytes, &changes, &error)) {
-    CheckRoundTrip(changes);
-  } else if (error.line == 0 || error.message.empty() || !changes.empty()) {
-    std::abort();  // a refusal names its line and what is wrong, and hands out no changes
+  std::vector<orvreg::RegChange> strict, lenient;
+  std::vector<orvreg::RegWarning> warnings;
+  orvreg::RegParseError strict_error, lenient_error;
+  bool strict_ok = orvreg::ParseRegFile(bytes, &strict, &strict_error);
+  bool lenient_ok =
+      orvreg::ParseRegFile(bytes, &lenient, &lenient_error, {.lenient = true}, &warnings);
+  for (const auto& [ok, changes, error] :
+       {std::tie(strict_ok, strict, strict_error), std::tie(lenient_ok, lenient, lenient_error)}) {
+    if (ok) {
+      CheckRoundTrip(changes);
+    } else if (error.line == 0 || error.message.empty() || !changes.empty()) {
+      std::abort();  // a refusal names its line and what is wrong, and hands out no changes
+    }
+  }
+  for (const orvreg::RegWarning& warning : warnings) {
+    if (warning.line == 0 || warning.message.empty()) std::abort();
+  }
+  // Where the strict mode reads the file, the lenient one skips nothing; where the strict one
+  // refuses it for a line that the lenient one skips, the lenient one warns about that line.
+  if (strict_ok && (!lenient_ok || !warnings.empty() || !SameChanges(strict, lenient))) {
+    std::abort();
+  }
+  if (!strict_ok && lenient_ok &&
+      (warnings.empty() || warnings.front().line != strict_error.line)) {
+    std::abort();
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/store/hive.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/file_io.h"
+#include "tools/orvreg/import_parse.h"
 #include "tools/orvreg/reg_file.h"
 #include "tools/orvreg/store_error.h"
 
@@ -44,12 +45,7 @@ int RunImport(const Args& args) {
     return Fail(kName, kFailed, file + ": " + why);
   }
   std::vector<RegChange> changes;
-  RegParseError error;
-  if (!ParseRegFile(bytes, &changes, &error)) {
-    return Fail(kName, kFailed,
-                file + ": line " + std::to_string(error.line) + ": " + error.message +
-                    "; nothing was changed");
-  }
+  if (int code = ParseImportFile(args, bytes, &changes)) return code;
   HivePart parts[] = {{HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", {}, {}},
                       {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", {}, {}}};
   for (RegChange& change : changes) {

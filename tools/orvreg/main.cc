@@ -55,14 +55,27 @@ const Command kCommands[] = {
      2,
      RunExport},
     {"import",
-     "import FILE",
+     "import [--lenient] [--encoding NAME] FILE",
      "Applies a .reg file (\"Windows Registry Editor Version 5.00\" in UTF-16LE or UTF-8, or\n"
      "\"REGEDIT4\"). The whole file is checked first: an error anywhere changes nothing and\n"
      "names its line. Each hive's changes are one transaction; both hives are checked to be\n"
      "writable before either is changed, so a file that touches both is refused as a whole\n"
-     "when one of them may not be written.",
-     {},
-     {},
+     "when one of them may not be written.\n"
+     "By default (strict) every line that the Windows tools would skip is such an error.\n"
+     "--lenient reads as they do: each such line is skipped with a warning naming it, and the\n"
+     "rest is applied (exit code 0). It skips a line that is no entry, a key line without its\n"
+     "], with an unknown root, an empty or too long name, or deleting a root (and the values\n"
+     "after it), a value after [-key] or before any key, a value with a missing quote, an\n"
+     "unknown escape, a bad dword, a bad hex byte or hex(N) type, a missing comma or text after\n"
+     "its data, and a value whose continued hex data has a line of only a backslash. A file\n"
+     "that ends inside continued hex data keeps the bytes read so far; a \"REGEDIT\" file\n"
+     "imports nothing.\n"
+     "Text that is not valid in its code set is refused in both modes, never replaced.\n"
+     "--encoding NAME reads the 8-bit text of a file without a byte-order mark (all of a\n"
+     "REGEDIT4 file's, hex(1), hex(2) and hex(7) data included) in the code set NAME, as iconv\n"
+     "names it (e.g. CP1252); UTF-8 without it.",
+     {"--lenient"},
+     {"--encoding"},
      1,
      1,
      RunImport},

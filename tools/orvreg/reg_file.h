@@ -1,19 +1,29 @@
 // The .reg text format, both ways, with no store access: a file is parsed into the list of
 // changes it asks for, and key sections are written out as a file.
 //
-// Read: "Windows Registry Editor Version 5.00" files in UTF-16LE with a byte-order mark or in
-// UTF-8 (with or without one), and "REGEDIT4" files (taken as UTF-8). Lines:
-//   [HKEY_LOCAL_MACHINE\path]   create the key (and the keys above it)
+// Read: "Windows Registry Editor Version 5.00" files in UTF-16LE with a byte-order mark, or in
+// 8-bit text (UTF-8, with or without a byte-order mark, unless another code set is named), and
+// "REGEDIT4" files, whose text is 8-bit throughout. Lines end in CR LF, LF or CR. Lines:
+//   [HKEY_LOCAL_MACHINE\path]   create the key (and the keys above it); backslashes at the end
+//                               of the name are dropped
 //   [-HKEY_LOCAL_MACHINE\path]  delete the key with everything below it
 //   "name"="text"   @="text"    a REG_SZ; in quotes, \\ is a backslash and \" a quote
 //   "name"=dword:0000002a       a REG_DWORD, 1 to 8 hex digits
 //   "name"=hex:00,ff,...        REG_BINARY; hex(N): for type N (hex(2) REG_EXPAND_SZ, hex(7)
-//                               REG_MULTI_SZ, ...); a trailing backslash continues the bytes on
-//                               the next line
+//                               REG_MULTI_SZ, ...); a backslash after the bytes (a ; comment may
+//                               follow it) continues them on the next line that is neither empty
+//                               nor a comment
 //   "name"=-                    delete the value
-//   ; comment
-// In a REGEDIT4 file the texts of hex(1), hex(2) and hex(7) are 8-bit; they are widened to the
-// store's UTF-16.
+//   ; comment   # comment
+// Blanks may stand before and after each part of a line. In a REGEDIT4 file the texts of hex(1),
+// hex(2) and hex(7) are 8-bit, in the file's code set; they are widened to the store's UTF-16.
+// No text is ever stored with a byte replaced: 8-bit text that is not valid in its code set, and
+// UTF-16 text with an unpaired surrogate, are refused with their line.
+//
+// The strict mode (the default) refuses the whole file at the first line that is wrong. The
+// lenient one reads as the Windows tools do: it skips each line that they skip, with a warning
+// that names it, and keeps the rest. What neither can read faithfully (the header, the encoding,
+// a zero character) is an error in both.
 //
 // Written: the 5.00 format in UTF-16LE with a byte-order mark and CRLF line ends, the form the
 // reader takes back unchanged.
@@ -37,17 +47,31 @@ struct RegChange {
   orvanta::store::Change change;
 };
 
-struct RegParseError {
+// What is wrong with one line of a file, in English, UTF-8.
+struct RegLineMessage {
   std::size_t line = 0;
-  std::string message;  // what is wrong, in English, UTF-8
+  std::string message;
+};
+using RegParseError = RegLineMessage;  // the line that stopped the reading
+using RegWarning = RegLineMessage;     // a line that the lenient mode skipped, and what it dropped
+
+class CodeSet;
+
+struct RegReadOptions {
+  // Skip the lines that the Windows tools skip, each with a warning, rather than refuse the file.
+  bool lenient = false;
+  // The code set of files without a byte-order mark; null for UTF-8.
+  CodeSet* code_set = nullptr;
 };
 
 // The largest file the reader takes, so that a runaway input cannot exhaust memory.
 inline constexpr std::size_t kMaxRegFileBytes = 64u << 20;
 
-// Parses the whole file. On success fills `changes` in file order; on the first error leaves
-// `changes` empty and says where and what.
-bool ParseRegFile(std::string_view bytes, std::vector<RegChange>* changes, RegParseError* error);
+// Parses the whole file. On success fills `changes` in file order and, when `warnings` is not
+// null, `warnings` with the lines skipped (only the lenient mode skips any). On an error leaves
+// both empty and says where and what.
+bool ParseRegFile(std::string_view bytes, std::vector<RegChange>* changes, RegParseError* error,
+                  const RegReadOptions& options = {}, std::vector<RegWarning>* warnings = nullptr);
 
 struct RegValue {
   std::wstring name;  // empty for the key's unnamed value
@@ -60,8 +84,9 @@ class RegWriter {
  public:
   RegWriter();
 
-  // Adds "[full_name]" and its values. False, adding nothing, when a name holds a line break,
-  // which the format cannot carry; `why` says which.
+  // Adds "[full_name]" and its values. False, adding nothing, when a name holds a line break or
+  // an unpaired UTF-16 surrogate, which the format cannot carry; `why` says which. A REG_SZ text
+  // that holds either is written as hex(1): data.
   bool AddKey(std::wstring_view full_name, const std::vector<RegValue>& values, std::string* why);
 
   // The file's bytes: UTF-16LE with a byte-order mark.

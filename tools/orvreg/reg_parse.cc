@@ -1,6 +1,7 @@
 // The .reg reader: the whole file is checked and turned into changes before anything is applied,
 // so that a mistake anywhere changes nothing and can be reported by its line.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "tools/orvreg/key_name.h"
 #include "tools/orvreg/printable.h"
 #include "tools/orvreg/reg_file.h"
+#include "tools/orvreg/reg_lines.h"
 #include "tools/orvreg/value_data.h"
 
 namespace orvreg {
@@ -19,6 +21,14 @@ using orvanta::store::Change;
 
 constexpr std::wstring_view kHeader5 = L"Windows Registry Editor Version 5.00";
 constexpr std::wstring_view kHeader4 = L"REGEDIT4";
+// The header of the format before REGEDIT4, whose files the Windows tools take and set nothing
+// from that this store could hold.
+constexpr std::wstring_view kHeader3 = L"REGEDIT";
+
+// What the lenient mode leaves out for each kind of line it skips, said after the reason.
+constexpr const char* kLineSkipped = "the line is skipped";
+constexpr const char* kValueSkipped = "the value is skipped";
+constexpr const char* kKeySkipped = "the key is skipped, and the values after it";
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 bool IsHexDigit(wchar_t c) {
@@ -29,9 +39,15 @@ void SkipBlanks(std::wstring_view* text) {
   while (!text->empty() && IsBlank(text->front())) text->remove_prefix(1);
 }
 
-std::wstring_view TrimEnd(std::wstring_view text) {
+std::wstring_view Trimmed(std::wstring_view text) {
+  SkipBlanks(&text);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// Lines that change nothing, wherever they stand (between continued hex data too).
+bool IsEmptyOrComment(std::wstring_view trimmed) {
+  return trimmed.empty() || trimmed.front() == L';' || trimmed.front() == L'#';
 }
 
 bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
@@ -44,168 +60,171 @@ bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
   return true;
 }
 
-// A short piece of the input for an error message, as UTF-8.
+bool IsTextType(std::uint32_t type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// A message from its pieces. (Appended one by one: g++ 12 at -O3 takes "literal" + std::string
+// for an overlapping copy and warns.)
+std::string Message(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out += piece;
+  return out;
+}
+
+// A short piece of the input for a message, as UTF-8.
 std::string Excerpt(std::wstring_view text) {
   constexpr std::size_t kMax = 20;
   std::string shown = Printable(orvanta::text::ToUtf8(text.substr(0, kMax)));
-  return text.size() > kMax ? shown + "..." : shown;
+  if (text.size() > kMax) shown += "...";
+  return shown;
 }
-
-enum class Got { kLine, kEnd, kError };
-
-// The file's physical lines, decoded, with their numbers.
-class Lines {
- public:
-  // Decides the encoding from the first bytes.
-  bool Open(std::string_view bytes, RegParseError* error) {
-    if (bytes.size() > kMaxRegFileBytes) {
-      *error = {1, "the file is larger than 64 MiB"};
-      return false;
-    }
-    auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
-    if (starts("\xFE\xFF")) {
-      *error = {1, "UTF-16 big-endian files are not supported; use UTF-16LE or UTF-8"};
-      return false;
-    }
-    if (starts("\xFF\xFE")) {
-      bytes.remove_prefix(2);
-      if (bytes.size() % 2 != 0) {
-        *error = {1, "the UTF-16 file ends in half a character"};
-        return false;
-      }
-      utf16_ = true;
-      wide_ = orvanta::text::WideFromUtf16LeBytes(bytes.data(), bytes.size());
-      // Some editors pad a file with zero characters at its end.
-      while (!wide_.empty() && wide_.back() == L'\0') wide_.pop_back();
-    } else {
-      if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-      narrow_ = bytes;
-    }
-    return true;
-  }
-
-  Got Next(std::wstring* line, RegParseError* error) {
-    std::size_t size = utf16_ ? wide_.size() : narrow_.size();
-    if (pos_ >= size && !(pos_ == 0 && number_ == 0)) return Got::kEnd;
-    ++number_;
-    if (utf16_) {
-      std::size_t end = wide_.find(L'\n', pos_);
-      if (end == std::wstring::npos) end = size;
-      line->assign(wide_, pos_, end - pos_);
-      pos_ = end + 1;
-    } else {
-      std::size_t end = narrow_.find('\n', pos_);
-      if (end == std::string_view::npos) end = size;
-      std::string_view raw = narrow_.substr(pos_, end - pos_);
-      pos_ = end + 1;
-      *line = orvanta::text::FromUtf8(raw);
-      if (!orvanta::text::IsValidUtf8(raw)) {
-        *error = {number_, "the line is not valid UTF-8"};
-        return Got::kError;
-      }
-    }
-    if (!line->empty() && line->back() == L'\r') line->pop_back();
-    if (line->find(L'\0') != std::wstring::npos) {
-      *error = {number_, "the line holds a zero character"};
-      return Got::kError;
-    }
-    return Got::kLine;
-  }
-
-  std::size_t number() const { return number_; }
-
- private:
-  bool utf16_ = false;
-  std::wstring wide_;
-  std::string_view narrow_;
-  std::size_t pos_ = 0;
-  std::size_t number_ = 0;
-};
 
 class Parser {
  public:
-  Parser(Lines* lines, RegParseError* error) : lines_(lines), error_(error) {}
+  Parser(RegLines* lines, bool lenient) : lines_(lines), lenient_(lenient) {}
 
-  bool Run(std::vector<RegChange>* changes) {
-    Got got = lines_->Next(&line_, error_);
-    if (got == Got::kError) return false;
-    std::wstring_view header = TrimEnd(line_);
-    if (got == Got::kEnd || (header != kHeader5 && header != kHeader4)) {
-      return Fail(
-          "the file must begin with \"Windows Registry Editor Version 5.00\" or "
-          "\"REGEDIT4\"");
+  bool Run(std::vector<RegChange>* changes, std::vector<RegWarning>* warnings,
+           RegParseError* error) {
+    if (Header()) {
+      while (!stopped_ && NextLine()) Entry();
     }
-    regedit4_ = header == kHeader4;
-    while ((got = lines_->Next(&line_, error_)) == Got::kLine) {
-      std::wstring_view text = line_;
-      SkipBlanks(&text);
-      text = TrimEnd(text);
-      start_line_ = lines_->number();
-      bool ok = true;
-      if (text.empty() || text.front() == L';') continue;
-      if (text.front() == L'[') {
-        ok = KeyLine(text);
-      } else if (text.front() == L'"' || text.front() == L'@') {
-        ok = ValueLine(text);
-      } else {
-        ok = Fail("expected [key], \"name\"=data, @=data or a ; comment, not \"" + Excerpt(text) +
-                  "\"");
-      }
-      if (!ok) return false;
+    if (stopped_) {
+      *error = std::move(error_);
+      return false;
     }
-    if (got == Got::kError) return false;
     *changes = std::move(changes_);
+    if (warnings != nullptr) *warnings = std::move(warnings_);
     return true;
   }
 
  private:
-  bool Fail(std::string message) {
-    *error_ = {lines_->number(), std::move(message)};
+  // Where the last key line left the values that follow it.
+  enum class KeyState { kNone, kOpen, kDeleted, kSkipped };
+  // How continued hex data goes on: on a line of more data, not at all (the end of the file) or
+  // with the value dropped.
+  enum class Continued { kData, kEnd, kDropped };
+
+  bool NextLine() { return lines_->Next(&line_, &line_problem_); }
+
+  // A line that the Windows tools skip: the end of the reading in the strict mode; in the
+  // lenient mode a warning, saying what is left out. Returns false, for `return Skip(...)`.
+  bool Skip(std::string why, const char* left_out) {
+    if (!lenient_) return Refuse(std::move(why));
+    warnings_.push_back({lines_->number(), Message({why, "; ", left_out})});
     return false;
   }
 
-  void Add(Change change) { changes_.push_back({start_line_, root_, std::move(change)}); }
+  // What neither mode can read faithfully. The first reason stands. Returns false.
+  bool Refuse(std::string why, std::size_t line = 0) {
+    if (stopped_) return false;
+    error_ = {line != 0 ? line : lines_->number(), std::move(why)};
+    stopped_ = true;
+    return false;
+  }
+
+  // Reads the header; false when no entry is to be read after it.
+  bool Header() {
+    NextLine();
+    std::wstring_view header = Trimmed(line_);
+    if (header == kHeader5 || header == kHeader4) {
+      regedit4_ = header == kHeader4;
+      return true;
+    }
+    if (header == kHeader3) {
+      return Skip("a \"REGEDIT\" file (the format before REGEDIT4) sets nothing",
+                  "nothing is imported");
+    }
+    return Refuse(
+        "the file must begin with \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"");
+  }
+
+  void Entry() {
+    std::wstring_view text = Trimmed(line_);
+    if (IsEmptyOrComment(text)) return;
+    if (!line_problem_.empty()) {
+      Refuse(line_problem_);
+      return;
+    }
+    entry_line_ = lines_->number();
+    if (text.front() == L'[') {
+      KeyLine(text);
+    } else if (text.front() == L'"' || text.front() == L'@') {
+      ValueLine(text);
+    } else {
+      Skip(Message(
+               {"expected [key], \"name\"=data, @=data or a comment, not \"", Excerpt(text), "\""}),
+           kLineSkipped);
+    }
+  }
+
+  void Add(Change change) { changes_.push_back({entry_line_, root_, std::move(change)}); }
 
   bool KeyLine(std::wstring_view text) {
-    if (text.back() != L']') return Fail("a key line must end with ]");
+    // Whatever this line turns out to be, the values after it are not the previous key's.
+    key_state_ = KeyState::kSkipped;
+    key_line_ = entry_line_;
+    if (text.back() != L']') return Skip("a key line must end with ]", kKeySkipped);
     text = text.substr(1, text.size() - 2);
     bool remove = !text.empty() && text.front() == L'-';
     if (remove) text.remove_prefix(1);
     KeyName name;
     if (!ParseKeyName(text, &name)) {
-      return Fail("\"" + Excerpt(text) +
-                  "\": a key must begin with HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER");
+      return Skip(Message({"\"", Excerpt(text),
+                           "\": a key must begin with HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER"}),
+                  kKeySkipped);
     }
-    if (const char* problem = KeyPathProblem(name.path)) return Fail(problem);
-    if (!name.path.empty() && name.path.back() == L'\\') name.path.pop_back();
+    // "Key\\" names "Key", as it does on Windows, however many backslashes end it.
+    while (!name.path.empty() && name.path.back() == L'\\') name.path.pop_back();
+    if (const char* problem = KeyPathProblem(name.path)) return Skip(problem, kKeySkipped);
+    if (remove && name.path.empty()) return Skip("a whole root cannot be deleted", kKeySkipped);
     root_ = name.root;
     if (remove) {
-      if (name.path.empty()) return Fail("a whole root cannot be deleted");
-      have_key_ = false;
+      key_state_ = KeyState::kDeleted;
       Add({Change::Kind::kDeleteTree, std::move(name.path), {}, REG_NONE, {}});
       return true;
     }
-    have_key_ = true;
+    key_state_ = KeyState::kOpen;
     path_ = name.path;
     Add({Change::Kind::kCreateKey, std::move(name.path), {}, REG_NONE, {}});
     return true;
+  }
+
+  // Why a value line has no key to go to, or null when it has.
+  std::string NoKey() const {
+    switch (key_state_) {
+      case KeyState::kOpen:
+        return {};
+      case KeyState::kNone:
+        return "a value must follow a [key] line";
+      case KeyState::kDeleted:
+        return Message(
+            {"a value must follow a [key] line, not the [-key] line ", std::to_string(key_line_)});
+      case KeyState::kSkipped:
+        break;
+    }
+    return Message({"a value must follow a [key] line (the one at line ", std::to_string(key_line_),
+                    " was skipped)"});
   }
 
   // A quoted text at the start of `*text`, with \\ and \" undone; `*text` moves past it.
   bool Quoted(std::wstring_view* text, std::wstring* out) {
     text->remove_prefix(1);
     while (true) {
-      if (text->empty()) return Fail("unterminated string: no closing quote");
+      if (text->empty()) return Skip("unterminated string: no closing quote", kValueSkipped);
       wchar_t c = text->front();
       text->remove_prefix(1);
       if (c == L'"') return true;
       if (c == L'\\') {
-        if (text->empty()) return Fail("unterminated string: it ends in a backslash");
+        if (text->empty()) {
+          return Skip("unterminated string: it ends in a backslash", kValueSkipped);
+        }
         c = text->front();
         text->remove_prefix(1);
         if (c != L'\\' && c != L'"') {
-          return Fail("unknown escape \\" + Excerpt(std::wstring(1, c)) +
-                      " in quotes: only \\\\ and \\\" are allowed");
+          return Skip(Message({"unknown escape \\", Excerpt(std::wstring(1, c)),
+                               " in quotes: only \\\\ and \\\" are allowed"}),
+                      kValueSkipped);
         }
       }
       out->push_back(c);
@@ -216,20 +235,23 @@ class Parser {
   bool AtEnd(std::wstring_view text) {
     SkipBlanks(&text);
     if (text.empty() || text.front() == L';') return true;
-    return Fail("unexpected \"" + Excerpt(text) + "\" after the value's data");
+    return Skip(Message({"unexpected \"", Excerpt(text), "\" after the value's data"}),
+                kValueSkipped);
   }
 
   bool ValueLine(std::wstring_view text) {
-    if (!have_key_) return Fail("a value must follow a [key] line");
+    if (std::string why = NoKey(); !why.empty()) return Skip(std::move(why), kLineSkipped);
     std::wstring name;
     if (text.front() == L'@') {
       text.remove_prefix(1);
     } else if (!Quoted(&text, &name)) {
       return false;
     }
-    if (const char* problem = ValueNameProblem(name)) return Fail(problem);
+    if (const char* problem = ValueNameProblem(name)) return Skip(problem, kValueSkipped);
     SkipBlanks(&text);
-    if (text.empty() || text.front() != L'=') return Fail("expected = after the value's name");
+    if (text.empty() || text.front() != L'=') {
+      return Skip("expected = after the value's name", kValueSkipped);
+    }
     text.remove_prefix(1);
     SkipBlanks(&text);
     Change change{Change::Kind::kSetValue, path_, std::move(name), REG_NONE, {}};
@@ -242,25 +264,34 @@ class Parser {
       change.type = REG_SZ;
       change.data = TextData(data);
     } else if (StartsWithIgnoringCase(text, L"dword:")) {
-      text.remove_prefix(6);
-      std::size_t digits = 0;
-      while (digits < text.size() && IsHexDigit(text[digits])) ++digits;
-      std::uint32_t value = 0;
-      if (digits > 8)
-        return Fail("a dword has at most 8 hex digits, not " + std::to_string(digits));
-      if (!ParseHex32(text.substr(0, digits), &value)) {
-        return Fail("a dword is 1 to 8 hex digits, not \"" + Excerpt(text) + "\"");
-      }
-      if (!AtEnd(text.substr(digits))) return false;
+      if (!Dword(text.substr(6), &change.data)) return false;
       change.type = REG_DWORD;
-      change.data = DwordData(value);
     } else if (StartsWithIgnoringCase(text, L"hex:") || StartsWithIgnoringCase(text, L"hex(")) {
       if (!HexValue(text.substr(3), &change)) return false;
     } else {
-      return Fail("unknown value data \"" + Excerpt(text) +
-                  "\": expected \"text\", dword:, hex:, hex(N): or -");
+      return Skip(Message({"unknown value data \"", Excerpt(text),
+                           "\": expected \"text\", dword:, hex:, hex(N): or -"}),
+                  kValueSkipped);
     }
     Add(std::move(change));
+    return true;
+  }
+
+  bool Dword(std::wstring_view text, Bytes* data) {
+    SkipBlanks(&text);
+    std::size_t digits = 0;
+    while (digits < text.size() && IsHexDigit(text[digits])) ++digits;
+    if (digits > 8) {
+      return Skip(Message({"a dword has at most 8 hex digits, not ", std::to_string(digits)}),
+                  kValueSkipped);
+    }
+    std::uint32_t value = 0;
+    if (!ParseHex32(text.substr(0, digits), &value)) {
+      return Skip(Message({"a dword is 1 to 8 hex digits, not \"", Excerpt(text), "\""}),
+                  kValueSkipped);
+    }
+    if (!AtEnd(text.substr(digits))) return false;
+    *data = DwordData(value);
     return true;
   }
 
@@ -270,21 +301,37 @@ class Parser {
     if (text.front() == L'(') {
       std::size_t close = text.find(L')');
       if (close == std::wstring_view::npos || !ParseHex32(text.substr(1, close - 1), &type)) {
-        return Fail("hex(N): needs a type of 1 to 8 hex digits");
+        return Skip("hex(N): needs a type of 1 to 8 hex digits", kValueSkipped);
       }
       text.remove_prefix(close + 1);
     }
-    if (text.empty() || text.front() != L':') return Fail("expected : after hex or hex(N)");
+    if (text.empty() || text.front() != L':') {
+      return Skip("expected : after hex or hex(N)", kValueSkipped);
+    }
     text.remove_prefix(1);
     if (!HexBytes(text, &change->data)) return false;
     change->type = type;
-    if (regedit4_ && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) {
-      change->data = WidenTextData(change->data);
-    }
+    if (regedit4_ && IsTextType(type)) return WidenText(type, &change->data);
     return true;
   }
 
-  // Comma-separated bytes; a backslash at the end of a line continues them on the next.
+  // The 8-bit text of a REGEDIT4 file's hex(1), hex(2) or hex(7) data in the store's UTF-16.
+  bool WidenText(std::uint32_t type, Bytes* data) {
+    std::wstring text;
+    std::string_view narrow(reinterpret_cast<const char*>(data->data()), data->size());
+    if (!lines_->code_set().Decode(narrow, &text)) {
+      return Refuse(lines_->code_set().Invalid(Message(
+                        {"the hex(", std::to_string(type), ") text of this REGEDIT4 file"})),
+                    entry_line_);
+    }
+    std::string bytes;
+    orvanta::text::AppendUtf16LeBytes(orvanta::text::ToUtf16(text), bytes);
+    data->assign(bytes.begin(), bytes.end());
+    return true;
+  }
+
+  // Comma-separated bytes; a backslash after them continues them on the next line that is
+  // neither empty nor a comment. False when the value is dropped.
   bool HexBytes(std::wstring_view text, Bytes* out) {
     bool want_byte = true;
     while (true) {
@@ -293,48 +340,84 @@ class Parser {
       if (text.front() == L'\\') {
         text.remove_prefix(1);
         SkipBlanks(&text);
-        if (!text.empty()) return Fail("a backslash in hex data must end its line");
-        Got got = lines_->Next(&line_, error_);
-        if (got == Got::kError) return false;
-        if (got == Got::kEnd) return Fail("the file ends inside hex data");
-        text = line_;
-        continue;
+        if (!text.empty() && text.front() != L';') {
+          return Skip("a backslash in hex data must end its line (a ; comment may follow it)",
+                      kValueSkipped);
+        }
+        switch (Continuation(&text)) {
+          case Continued::kData:
+            continue;
+          case Continued::kEnd:
+            return true;
+          case Continued::kDropped:
+            return false;
+        }
       }
-      if (!want_byte)
-        return Fail("expected a comma between hex bytes, not \"" + Excerpt(text) + "\"");
+      if (!want_byte) {
+        return Skip(Message({"expected a comma between hex bytes, not \"", Excerpt(text), "\""}),
+                    kValueSkipped);
+      }
       // A byte is what stands before the next separator.
       std::wstring_view token = text.substr(0, text.find_first_of(L", \t\\;"));
       std::uint32_t value = 0;
       if (token.size() > 2 || !ParseHex32(token, &value)) {
-        return Fail("bad hex byte \"" + Excerpt(token) + "\": a byte is one or two hex digits");
+        return Skip(
+            Message({"bad hex byte \"", Excerpt(token), "\": a byte is one or two hex digits"}),
+            kValueSkipped);
       }
-      std::size_t digits = token.size();
       out->push_back(static_cast<BYTE>(value));
-      text.remove_prefix(digits);
+      text.remove_prefix(token.size());
       SkipBlanks(&text);
       want_byte = !text.empty() && text.front() == L',';
       if (want_byte) text.remove_prefix(1);
     }
   }
 
-  Lines* lines_;
-  RegParseError* error_;
+  // Moves to the line where continued hex data goes on, past empty lines and comments.
+  Continued Continuation(std::wstring_view* text) {
+    while (NextLine()) {
+      std::wstring_view line = Trimmed(line_);
+      if (IsEmptyOrComment(line)) continue;
+      if (!line_problem_.empty()) {
+        Refuse(line_problem_);
+        return Continued::kDropped;
+      }
+      if (line == L"\\") {
+        Skip("a line of only a backslash inside hex data", "the value is dropped");
+        return Continued::kDropped;
+      }
+      *text = line;
+      return Continued::kData;
+    }
+    Skip("the file ends inside hex data", "the value keeps the bytes read so far");
+    return Continued::kEnd;
+  }
+
+  RegLines* lines_;
+  bool lenient_;
   std::wstring line_;
-  std::size_t start_line_ = 0;
+  std::string line_problem_;
+  std::size_t entry_line_ = 0;
   bool regedit4_ = false;
-  bool have_key_ = false;
+  KeyState key_state_ = KeyState::kNone;
+  std::size_t key_line_ = 0;
   HKEY root_ = nullptr;
   std::wstring path_;
   std::vector<RegChange> changes_;
+  std::vector<RegWarning> warnings_;
+  RegParseError error_;
+  bool stopped_ = false;
 };
 
 }  // namespace
 
-bool ParseRegFile(std::string_view bytes, std::vector<RegChange>* changes, RegParseError* error) {
+bool ParseRegFile(std::string_view bytes, std::vector<RegChange>* changes, RegParseError* error,
+                  const RegReadOptions& options, std::vector<RegWarning>* warnings) {
   changes->clear();
-  Lines lines;
-  if (!lines.Open(bytes, error)) return false;
-  return Parser(&lines, error).Run(changes);
+  if (warnings != nullptr) warnings->clear();
+  RegLines lines;
+  if (!lines.Open(bytes, options.code_set, error)) return false;
+  return Parser(&lines, options.lenient).Run(changes, warnings, error);
 }
 
 }  // namespace orvreg

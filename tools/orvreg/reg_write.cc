@@ -13,9 +13,20 @@ constexpr std::size_t kMaxLineUnits = 79;
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
-bool HasLineBreak(std::u16string_view text) {
-  return text.find(u'\n') != std::u16string_view::npos ||
-         text.find(u'\r') != std::u16string_view::npos;
+// What `text` holds that the quoted form cannot carry, or null: the reader takes a line break
+// for the end of the line, and refuses an unpaired surrogate.
+const char* Uncarried(std::u16string_view text) {
+  auto is_low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\n' || c == u'\r') return "a line break";
+    if (is_low(c)) return "an unpaired UTF-16 surrogate";
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 == text.size() || !is_low(text[i + 1])) return "an unpaired UTF-16 surrogate";
+      ++i;
+    }
+  }
+  return nullptr;
 }
 
 std::u16string QuotedText(std::u16string_view text) {
@@ -29,13 +40,14 @@ std::u16string QuotedText(std::u16string_view text) {
 }
 
 // The text of a REG_SZ that the quoted form carries exactly: one terminating zero and no other,
-// and no line break. Anything else is written as hex(1): so that it comes back unchanged.
+// and nothing else it cannot carry. Anything else is written as hex(1): so that it comes back
+// unchanged.
 bool QuotableText(const std::vector<BYTE>& data, std::u16string* text) {
   if (data.size() < 2 || data.size() % 2 != 0) return false;
   *text = orvanta::text::FromUtf16LeBytes(data.data(), data.size());
   if (text->back() != u'\0') return false;
   text->pop_back();
-  return text->find(u'\0') == std::u16string::npos && !HasLineBreak(*text);
+  return text->find(u'\0') == std::u16string::npos && Uncarried(*text) == nullptr;
 }
 
 }  // namespace
@@ -53,13 +65,13 @@ void RegWriter::Line(std::u16string_view text) {
 bool RegWriter::AddKey(std::wstring_view full_name, const std::vector<RegValue>& values,
                        std::string* why) {
   std::u16string name = orvanta::text::ToUtf16(full_name);
-  if (HasLineBreak(name)) {
-    *why = "a key name holds a line break, which a .reg file cannot carry";
+  if (const char* what = Uncarried(name)) {
+    *why = std::string("a key name holds ") + what + ", which a .reg file cannot carry";
     return false;
   }
   for (const RegValue& value : values) {
-    if (HasLineBreak(orvanta::text::ToUtf16(value.name))) {
-      *why = "a value name holds a line break, which a .reg file cannot carry";
+    if (const char* what = Uncarried(orvanta::text::ToUtf16(value.name))) {
+      *why = std::string("a value name holds ") + what + ", which a .reg file cannot carry";
       return false;
     }
   }

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/text/utf16.h"
-#include "platform/text/utf8.h"
 
 namespace orvreg {
 namespace {
@@ -35,14 +34,6 @@ Bytes ListData(const std::vector<std::wstring>& texts) {
 Bytes DwordData(std::uint32_t value) {
   return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
           static_cast<BYTE>(value >> 24)};
-}
-
-Bytes WidenTextData(const Bytes& narrow) {
-  std::wstring wide = orvanta::text::FromUtf8(
-      std::string_view(reinterpret_cast<const char*>(narrow.data()), narrow.size()));
-  std::string bytes;
-  orvanta::text::AppendUtf16LeBytes(orvanta::text::ToUtf16(wide), bytes);
-  return Bytes(bytes.begin(), bytes.end());
 }
 
 bool ParseHex32(std::wstring_view digits, std::uint32_t* value) {

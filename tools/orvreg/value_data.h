@@ -23,10 +23,6 @@ Bytes ListData(const std::vector<std::wstring>& texts);
 
 Bytes DwordData(std::uint32_t value);
 
-// Narrow text (UTF-8) in 8-bit value data, as the older file format keeps texts, to the store's
-// UTF-16LE; a zero byte stays a zero character.
-Bytes WidenTextData(const Bytes& narrow);
-
 // Parses 1 to 8 hex digits; false for anything else.
 bool ParseHex32(std::wstring_view digits, std::uint32_t* value);
 

@@ -1,0 +1,42 @@
+// The code set that a .reg file's 8-bit text is written in: UTF-8 unless the user names another,
+// which glibc's iconv then decodes (CP1252, ISO-8859-15, SHIFT_JIS, ...). Files written by the
+// older Windows tools hold text in the machine's code page, which the file itself does not name.
+#ifndef ORVANTA_TOOLS_ORVREG_CODE_SET_H_
+#define ORVANTA_TOOLS_ORVREG_CODE_SET_H_
+
+#include <iconv.h>
+
+#include <string>
+#include <string_view>
+
+namespace orvreg {
+
+class CodeSet {
+ public:
+  // UTF-8, read by the tool's own decoder (which refuses encoded surrogates and overlong forms).
+  CodeSet() = default;
+  ~CodeSet();
+  CodeSet(const CodeSet&) = delete;
+  CodeSet& operator=(const CodeSet&) = delete;
+
+  // Switches to the code set `name`, as iconv names it. False, changing nothing, with the reason
+  // in `why`, when iconv does not know it or when it does not write ASCII as ASCII: lines are
+  // found by their line-end bytes before they are decoded, and the syntax is ASCII.
+  bool Open(const std::string& name, std::string* why);
+
+  // Decodes `bytes` whole into `text`. False when some bytes are not text in this code set;
+  // `text` then holds U+FFFD for them, good only for telling a comment from other lines. No
+  // byte is ever replaced without this saying so.
+  bool Decode(std::string_view bytes, std::wstring* text);
+
+  // "WHAT is not valid NAME text", with a hint at --encoding while no code set was named.
+  std::string Invalid(std::string_view what) const;
+
+ private:
+  iconv_t converter_ = nullptr;  // none for UTF-8
+  std::string name_ = "UTF-8";
+};
+
+}  // namespace orvreg
+
+#endif  // ORVANTA_TOOLS_ORVREG_CODE_SET_H_
