@@ -55,6 +55,8 @@ struct TypicalCall {
   const char* what;
   std::function<int()> call;
   std::function<int()> afterwards;
+  // Made with memory to spare before each run of the call, to send every run down the same path.
+  std::function<void()> before = nullptr;
 };
 
 TEST_F(AllocationFailureTest, EachRefusedAllocationIsAFailureResultAndTheNextCallSucceeds) {
@@ -90,7 +92,8 @@ TEST_F(AllocationFailureTest, EachRefusedAllocationIsAFailureResultAndTheNextCal
        nullptr},
       {"GetOrvantaSystemPath", [&] { return GetOrvantaSystemPath(text); }, nullptr},
       {"GetOrvantaProportionalFontName, a default written back",
-       [&] { return GetOrvantaProportionalFontName(text); }, nullptr},
+       [&] { return GetOrvantaProportionalFontName(text); }, nullptr,
+       [] { CKRegKey(HKEY_CURRENT_USER, L"Global", 0, 0).Delete(L"Kelplt_ProporPitchFontName"); }},
       {"SetOrvantaMassDefect", [] { return SetOrvantaMassDefect(1, 2.5, 3, 4.5); }, nullptr},
       {"CIntRangeValKey Load and Save",
        [&] {
@@ -116,6 +119,7 @@ TEST_F(AllocationFailureTest, EachRefusedAllocationIsAFailureResultAndTheNextCal
     const std::function<int()>& afterwards = c.afterwards ? c.afterwards : c.call;
     for (std::size_t allowed = 0;; ++allowed) {
       SCOPED_TRACE(::testing::Message() << "allocation " << allowed << " refused");
+      if (c.before) c.before();
       int result = 0;
       std::size_t refused = 0;
       {
