@@ -57,6 +57,8 @@ int RunImport(const Args& args);
 int RunSettings(const Args& args);
 int RunDevices(const Args& args);
 int RunCheck(const Args& args);
+int RunWatch(const Args& args);
+int RunCompleteKey(const Args& args);
 
 }  // namespace orvreg
 

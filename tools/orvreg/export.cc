@@ -39,7 +39,10 @@ int RunExport(const Args& args) {
   if (!written) return kFailed;
   // The user's own settings are nobody else's to read; the machine's are readable by all anyway.
   mode_t new_mode = top.root == HKEY_CURRENT_USER ? 0600 : 0666;
-  if (!ReplaceFile(file, writer.Finish(), new_mode, &why)) {
+  // Standard output gets the file only once all of it is made, as a replaced file does.
+  bool written_out = file == "-" ? WriteStandardOutput(writer.Finish(), &why)
+                                 : ReplaceFile(file, writer.Finish(), new_mode, &why);
+  if (!written_out) {
     return Fail(kName, kFailed, file + ": " + why);
   }
   return kOk;

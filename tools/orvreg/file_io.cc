@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace orvreg {
@@ -32,11 +33,29 @@ bool KeepOwnerAndMode(int fd, const struct stat& replaced, std::string* why) {
   return true;
 }
 
+bool WriteAll(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
+
+bool WriteStandardOutput(const std::string& bytes, std::string* why) {
+  std::fflush(stdout);
+  if (WriteAll(STDOUT_FILENO, bytes)) return true;
+  *why = Reason();
+  return false;
+}
 
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* bytes,
                    std::string* why) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                      : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *why = Reason();
     return false;
@@ -77,13 +96,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t new_m
     *why = Reason();
     return false;
   }
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
+  bool ok = WriteAll(fd, bytes);
   if (!ok) *why = Reason();
   if (ok && keep) ok = KeepOwnerAndMode(fd, replaced, why);
   if (ok && fsync(fd) != 0) {

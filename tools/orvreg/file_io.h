@@ -9,10 +9,13 @@
 
 namespace orvreg {
 
-// Reads `path` whole. False with the reason in `why` when it cannot be read or is larger than
-// `limit` bytes.
+// Reads `path` whole, or standard input for "-". False with the reason in `why` when it cannot be
+// read or is larger than `limit` bytes.
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* bytes,
                    std::string* why);
+
+// Writes `bytes` to standard output, after what stdio holds. False with the reason in `why`.
+bool WriteStandardOutput(const std::string& bytes, std::string* why);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that `path` is either
 // left as it was or holds all of `bytes`. A regular file that it replaces keeps its mode and owner:

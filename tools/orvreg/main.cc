@@ -48,14 +48,14 @@ const Command kCommands[] = {
      "export KEY FILE",
      "Writes KEY and everything below it to FILE in the .reg format (\"Windows Registry Editor\n"
      "Version 5.00\", UTF-16LE): keys in sorted order, each key's values before its sub-keys.\n"
-     "FILE is replaced only when the whole export succeeded.",
+     "FILE is replaced only when the whole export succeeded; - writes to standard output.",
      {},
      {},
      2,
      2,
      RunExport},
     {"import",
-     "import [--lenient] [--encoding NAME] FILE",
+     "import [--dry-run [--json]] [--lenient] [--encoding NAME] FILE",
      "Applies a .reg file (\"Windows Registry Editor Version 5.00\" in UTF-16LE or UTF-8, or\n"
      "\"REGEDIT4\"). The whole file is checked first: an error anywhere changes nothing and\n"
      "names its line. Each hive's changes are one transaction; both hives are checked to be\n"
@@ -73,8 +73,15 @@ const Command kCommands[] = {
      "Text that is not valid in its code set is refused in both modes, never replaced.\n"
      "--encoding NAME reads the 8-bit text of a file without a byte-order mark (all of a\n"
      "REGEDIT4 file's, hex(1), hex(2) and hex(7) data included) in the code set NAME, as iconv\n"
-     "names it (e.g. CP1252); UTF-8 without it.",
-     {"--lenient"},
+     "names it (e.g. CP1252); UTF-8 without it.\n"
+     "Only real changes are made and counted: a value set to the type and data it has, a key\n"
+     "that exists and a deletion of something absent are none. When nothing differs, nothing\n"
+     "is written (no write transaction) and the tool says \"no changes\". --dry-run checks the\n"
+     "file and prints the changes it would make, one a line (+ KEY, - KEY, + KEY : NAME =\n"
+     "TYPE DATA, ~ KEY : NAME OLD -> NEW, - KEY : NAME; @ is the unnamed value), writing\n"
+     "nothing; --json prints them as [{\"op\", \"key\", \"name\", \"old\", \"new\"}]. FILE - is\n"
+     "standard input.",
+     {"--lenient", "--dry-run", "--json"},
      {"--encoding"},
      1,
      1,
@@ -113,11 +120,46 @@ const Command kCommands[] = {
      0,
      0,
      RunCheck},
+    {"watch",
+     "watch KEY [--recursive]",
+     "Prints each change of KEY's values as it happens, with --recursive of everything below\n"
+     "KEY too, until interrupted (SIGINT or SIGTERM: exit code 0). Each line is the local time,\n"
+     "then the change as import --dry-run shows it: + KEY, - KEY, + KEY : NAME = TYPE DATA,\n"
+     "~ KEY : NAME OLD -> NEW, - KEY : NAME. The tool sleeps until the hive's files change\n"
+     "(inotify), then reads the key again and compares.",
+     {"--recursive"},
+     {},
+     1,
+     1,
+     RunWatch},
 };
+
+// Not in the usage: for the shell's completion, which asks the store for key paths.
+const Command kHiddenCommands[] = {
+    {"complete-key",
+     "complete-key WORD",
+     "Prints the key paths that complete WORD, one a line.",
+     {},
+     {},
+     1,
+     1,
+     RunCompleteKey},
+};
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& command : kCommands) {
+    if (name == command.name) return &command;
+  }
+  for (const Command& command : kHiddenCommands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
-               "usage: orvreg [--store DIR] COMMAND [ARGS...]\n\n"
+               "usage: orvreg [--store DIR] COMMAND [ARGS...]\n"
+               "       orvreg --version\n\n"
                "Keys are full paths below HKEY_LOCAL_MACHINE (HKLM) or HKEY_CURRENT_USER (HKCU).\n"
                "--store DIR uses the store in DIR instead of the default places (as\n"
                "ORVANTA_REGISTRY=DIR does). orvreg COMMAND --help tells more.\n"
@@ -139,12 +181,16 @@ int main(int argc, char** argv) {
     setenv("ORVANTA_REGISTRY", args[1].c_str(), 1);
     args.erase(args.begin(), args.begin() + 2);
   }
+  if (!args.empty() && args[0] == "--version") {
+    std::printf("orvreg %s\n", ORVREG_VERSION);
+    return orvreg::kOk;
+  }
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     orvreg::PrintUsage(args.empty() ? stderr : stdout);
     return args.empty() ? orvreg::kUsage : orvreg::kOk;
   }
-  for (const orvreg::Command& command : orvreg::kCommands) {
-    if (args[0] != command.name) continue;
+  if (const orvreg::Command* found = orvreg::FindCommand(args[0])) {
+    const orvreg::Command& command = *found;
     std::vector<std::string> rest(args.begin() + 1, args.end());
     for (const std::string& word : rest) {
       if (word == "--") break;

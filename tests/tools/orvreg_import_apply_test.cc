@@ -1,0 +1,184 @@
+// orvreg import as administrators and configuration management use it, run as a process: only
+// real changes are made and counted, a file that changes nothing writes nothing, --dry-run tells
+// the changes and makes none, and "-" stands for the standard streams.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/store/hive.h"
+#include "tests/tools/orvreg_run.h"
+
+namespace orvanta::testing {
+namespace {
+
+const std::string kHeader = "Windows Registry Editor Version 5.00\r\n\r\n";
+
+// The store every case starts from.
+const std::string kStored = kHeader +
+                            "[HKEY_CURRENT_USER\\Software\\Lab]\r\n"
+                            "\"Same\"=\"text\"\r\n"
+                            "\"Count\"=dword:00000002\r\n"
+                            "\"Old\"=\"going\"\r\n"
+                            "@=\"unnamed\"\r\n\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Lab\\Tree\\Deep]\r\n\"v\"=\"1\"\r\n\r\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\Lab]\r\n\"Path\"=\"C:\\\\Lab\"\r\n\r\n";
+
+std::uint64_t Version(store::Root root) { return store::Hive::Of(root).Version(); }
+
+class OrvregImportApplyTest : public OrvregTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WriteFile(FilePath("stored.reg"), kStored));
+    ToolRun run = Orvreg("import '" + FilePath("stored.reg") + "'");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+  }
+
+  ToolRun Import(const std::string& options, const std::string& file) {
+    EXPECT_TRUE(WriteFile(FilePath("in.reg"), Utf16File(file)));
+    return Orvreg("import " + options + " '" + FilePath("in.reg") + "'");
+  }
+};
+
+// Every kind of line, each once as a real change and once as none.
+const std::string kMixed = kHeader +
+                           "[HKEY_CURRENT_USER\\Software\\Lab]\r\n"
+                           "\"same\"=\"text\"\r\n"
+                           "\"Count\"=dword:00000003\r\n"
+                           "\"New\"=hex:01,ff\r\n"
+                           "\"Old\"=-\r\n"
+                           "\"Absent\"=-\r\n"
+                           "@=\"unnamed\"\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\Lab\\Made]\r\n\r\n"
+                           "[-HKEY_CURRENT_USER\\Software\\Lab\\Tree]\r\n\r\n"
+                           "[-HKEY_CURRENT_USER\\Software\\Lab\\Never]\r\n\r\n"
+                           "[HKEY_LOCAL_MACHINE\\Software\\Lab]\r\n\"Path\"=\"C:\\\\Lab\"\r\n\r\n";
+
+TEST_F(OrvregImportApplyTest, DryRunPrintsTheRealChangesAndWritesNothing) {
+  const std::string before = Snapshot();
+  const std::uint64_t user = Version(store::Root::kUser);
+  const std::uint64_t machine = Version(store::Root::kMachine);
+  struct Case {
+    const char* options;
+    std::string out;
+  } const cases[] = {
+      {"--dry-run",
+       "~ HKEY_CURRENT_USER\\Software\\Lab : Count REG_DWORD 2 -> REG_DWORD 3\n"
+       "+ HKEY_CURRENT_USER\\Software\\Lab : New = REG_BINARY \"01FF\"\n"
+       "- HKEY_CURRENT_USER\\Software\\Lab : Old\n"
+       "+ HKEY_CURRENT_USER\\Software\\Lab\\Made\n"
+       "- HKEY_CURRENT_USER\\Software\\Lab\\Tree\n"},
+      {"--dry-run --json",
+       "[\n"
+       "  {\"op\": \"~\", \"key\": \"HKEY_CURRENT_USER\\\\Software\\\\Lab\", \"name\": \"Count\", "
+       "\"old\": {\"type\": \"REG_DWORD\", \"data\": 2}, "
+       "\"new\": {\"type\": \"REG_DWORD\", \"data\": 3}},\n"
+       "  {\"op\": \"+\", \"key\": \"HKEY_CURRENT_USER\\\\Software\\\\Lab\", \"name\": \"New\", "
+       "\"new\": {\"type\": \"REG_BINARY\", \"data\": \"01FF\"}},\n"
+       "  {\"op\": \"-\", \"key\": \"HKEY_CURRENT_USER\\\\Software\\\\Lab\", \"name\": \"Old\", "
+       "\"old\": {\"type\": \"REG_SZ\", \"data\": \"going\"}},\n"
+       "  {\"op\": \"+\", \"key\": \"HKEY_CURRENT_USER\\\\Software\\\\Lab\\\\Made\"},\n"
+       "  {\"op\": \"-\", \"key\": \"HKEY_CURRENT_USER\\\\Software\\\\Lab\\\\Tree\"}\n"
+       "]\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Import(c.options, kMixed);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << c.options;
+  }
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Version(store::Root::kUser), user);
+  EXPECT_EQ(Version(store::Root::kMachine), machine);
+  // The import itself makes exactly the changes that the dry run listed.
+  ToolRun run = Import("", kMixed);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, FilePath("in.reg") + ": 5 changes applied\n");
+}
+
+// A change is compared with what the changes before it in the file made, not with the store
+// as it was: a key deleted and made again is made anew (its open handles end), with the values
+// that follow.
+TEST_F(OrvregImportApplyTest, DryRunFollowsTheFileInOrder) {
+  const std::string file = kHeader +
+                           "[HKEY_CURRENT_USER\\Software\\Lab]\r\n"
+                           "\"Count\"=dword:00000007\r\n"
+                           "\"Count\"=dword:00000002\r\n\r\n"
+                           "[-HKEY_CURRENT_USER\\Software\\Lab\\Tree]\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\Lab\\Tree\\Deep]\r\n"
+                           "\"v\"=\"1\"\r\n"
+                           "\"v\"=-\r\n"
+                           "\"v\"=-\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\Lab\\Tree\\Deep\\More]\r\n\r\n";
+  ToolRun run = Import("--dry-run", file);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "~ HKEY_CURRENT_USER\\Software\\Lab : Count REG_DWORD 2 -> REG_DWORD 7\n"
+            "~ HKEY_CURRENT_USER\\Software\\Lab : Count REG_DWORD 7 -> REG_DWORD 2\n"
+            "- HKEY_CURRENT_USER\\Software\\Lab\\Tree\n"
+            "+ HKEY_CURRENT_USER\\Software\\Lab\\Tree\\Deep\n"
+            "+ HKEY_CURRENT_USER\\Software\\Lab\\Tree\\Deep : v = REG_SZ \"1\"\n"
+            "- HKEY_CURRENT_USER\\Software\\Lab\\Tree\\Deep : v\n"
+            "+ HKEY_CURRENT_USER\\Software\\Lab\\Tree\\Deep\\More\n");
+  run = Import("", file);
+  EXPECT_EQ(run.out, FilePath("in.reg") + ": 7 changes applied\n") << run.err;
+}
+
+TEST_F(OrvregImportApplyTest, AFileThatChangesNothingWritesNothing) {
+  const std::string before = Snapshot();
+  const std::uint64_t user = Version(store::Root::kUser);
+  const std::uint64_t machine = Version(store::Root::kMachine);
+  ASSERT_NE(user, 0u);
+  ASSERT_NE(machine, 0u);
+  // The stored file again, and one of changes that are none: names in another case, a key that
+  // exists, deletions of what is absent.
+  const std::string nothing = kHeader +
+                              "[HKEY_CURRENT_USER\\SOFTWARE\\lab]\r\n"
+                              "\"SAME\"=\"text\"\r\n"
+                              "\"Absent\"=-\r\n\r\n"
+                              "[-HKEY_CURRENT_USER\\Software\\Nowhere]\r\n\r\n"
+                              "[HKEY_LOCAL_MACHINE\\Software]\r\n\r\n";
+  for (const std::string& file : {kStored, nothing}) {
+    ToolRun run = Import("", file);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, FilePath("in.reg") + ": no changes\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Version(store::Root::kUser), user) << file;
+    EXPECT_EQ(Version(store::Root::kMachine), machine) << file;
+  }
+  EXPECT_EQ(Snapshot(), before);
+  // One real change writes its own hive only.
+  ToolRun run = Import("", kHeader + "[HKEY_CURRENT_USER\\Software\\Lab]\r\n\"Same\"=\"new\"\r\n");
+  EXPECT_EQ(run.out, FilePath("in.reg") + ": 1 change applied\n") << run.err;
+  EXPECT_NE(Version(store::Root::kUser), user);
+  EXPECT_EQ(Version(store::Root::kMachine), machine);
+}
+
+TEST_F(OrvregImportApplyTest, JsonNeedsDryRun) {
+  ToolRun run = Import("--json", kMixed);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(OrvregImportApplyTest, StandardStreamsBothWays) {
+  ASSERT_EQ(Orvreg("export HKCU '" + FilePath("file.reg") + "'").exit_code, 0);
+  ToolRun exported = Orvreg("export HKCU -");
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_EQ(exported.out, ReadFile(FilePath("file.reg")));
+  EXPECT_FALSE(exported.out.empty());
+
+  ASSERT_EQ(Orvreg("delete HKCU\\\\Software --recursive").exit_code, 0);
+  ToolRun imported = Orvreg("import - < '" + FilePath("file.reg") + "'");
+  EXPECT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_EQ(imported.out, "standard input: 9 changes applied\n");
+  EXPECT_EQ(Orvreg("export HKCU -").out, exported.out);
+  // A file on standard input is checked whole as well: an error changes nothing.
+  ASSERT_TRUE(WriteFile(FilePath("bad.reg"), kHeader + "[HKEY_CURRENT_USER\\New]\r\nbad\r\n"));
+  ToolRun bad = Orvreg("import - < '" + FilePath("bad.reg") + "'");
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_NE(bad.err.find("line 4"), std::string::npos) << bad.err;
+  EXPECT_EQ(Orvreg("export HKCU -").out, exported.out);
+}
+
+}  // namespace
+}  // namespace orvanta::testing

@@ -1,0 +1,25 @@
+// A dry run's changes, as lines for people or as JSON for scripts.
+//
+// Lines:  + KEY    - KEY    + KEY : NAME = TYPE DATA    ~ KEY : NAME OLD -> NEW    - KEY : NAME
+// where NAME is @ for a key's unnamed value and OLD and NEW are TYPE DATA, DATA in its JSON form.
+// JSON:   [{"op": "+"|"-"|"~", "key": KEY, "name": NAME, "old": {"type", "data"},
+//           "new": {"type", "data"}}], "name" only for values, "old" and "new" where they apply.
+#ifndef ORVANTA_TOOLS_ORVREG_IMPORT_REPORT_H_
+#define ORVANTA_TOOLS_ORVREG_IMPORT_REPORT_H_
+
+#include <string>
+#include <vector>
+
+#include "tools/orvreg/import_plan.h"
+
+namespace orvreg {
+
+// One line, without its line end; control characters shown safely.
+std::string ChangeLine(const RealChange& change);
+
+// The whole list as one JSON array, with a line end.
+std::string ChangesJson(const std::vector<RealChange>& changes);
+
+}  // namespace orvreg
+
+#endif  // ORVANTA_TOOLS_ORVREG_IMPORT_REPORT_H_
