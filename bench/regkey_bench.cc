@@ -55,8 +55,7 @@ bool MeasureFigures(FILE* out, const std::filesystem::path& raw_copy,
   bench::RawLmdb raw(raw_copy);
   raw.Describe("raw copy of the hive");
   std::uint64_t wide = raw.KeyId(bench::FullPath(bench::kWidePath));
-  if (!raw.ok() || wide == 0 || !bench::RegisterRawReads(raw, writer)) return false;
-  bench::RegisterReadPaths(getter, writer);
+  if (!raw.ok() || wide == 0 || !bench::RegisterReadPaths(getter, raw, writer)) return false;
 
   auto walk = [&raw, wide] {
     return raw.Read(

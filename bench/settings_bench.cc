@@ -55,9 +55,10 @@ bool MeasureFigures(FILE* out, const std::filesystem::path& raw_copy,
   bench::OtherWriter writer;
   if (!writer.Start(bench::TouchWriter(HKEY_CURRENT_USER, raw_copy))) return false;
   bench::RawLmdb raw(raw_copy);
-  if (!raw.ok() || !bench::RegisterRawReads(raw, writer)) return false;
-  if (GetOrvantaVersionString() != bench::kSystemVersion) return false;
-  bench::RegisterReadPaths(peak, writer);
+  if (!raw.ok() || GetOrvantaVersionString() != bench::kSystemVersion ||
+      !bench::RegisterReadPaths(peak, raw, writer)) {
+    return false;
+  }
   bench::Repeated("version", BM_VersionString);
   bench::Repeated("empty-call", BM_EmptyCall);
   return bench::RunRegistered(out);

@@ -126,8 +126,7 @@ bool MeasureFigures(FILE* out, const std::filesystem::path& raw_copy,
   if (!writer.Start(bench::TouchWriter(HKEY_CURRENT_USER, raw_copy))) return false;
   bench::RawLmdb raw(raw_copy);
   raw.Describe("raw copy of the hive");
-  if (!raw.ok() || !bench::RegisterRawReads(raw, writer)) return false;
-  bench::RegisterReadPaths(read, writer);
+  if (!raw.ok() || !bench::RegisterReadPaths(read, raw, writer)) return false;
   bench::Repeated(
       "write", [&raw](benchmark::State& state) { BM_WriteInTurns(state, raw); },
       kWritesPerRepetition);

@@ -48,26 +48,33 @@ void RegisterAfterChanges(const std::string& name, OtherWriter& writer, std::uin
       ->UseManualTime();
 }
 
-bool RegisterRawReads(RawLmdb& raw, OtherWriter& writer) {
+namespace {
+
+bool RegisterRawReads(RawLmdb& raw, OtherWriter& writer, bool with_many) {
   std::uint64_t global = raw.KeyId(FullPath(L"Global"));
   if (global == 0) return false;
   std::string typical = RawLmdb::ValueKey(global, kTypicalSetting);
   std::vector<std::string> settings;
-  for (int i = 0; i < kSettings; ++i) {
+  for (int i = 0; with_many && i < kSettings; ++i) {
     std::uint64_t key = raw.KeyId(FullPath(SettingPath(i)));
     if (key == 0) return false;
     settings.push_back(RawLmdb::ValueKey(key, SettingName(i)));
   }
   Repeated("raw", [&raw, typical](benchmark::State& state) { raw.TimeGets(state, {typical}); });
-  Repeated("raw-many",
-           [&raw, settings](benchmark::State& state) { raw.TimeGets(state, settings); });
+  if (with_many) {
+    Repeated("raw-many",
+             [&raw, settings](benchmark::State& state) { raw.TimeGets(state, settings); });
+  }
   RegisterAfterChanges("raw-commit", writer, kRawChange, [&raw, typical] {
     return raw.Read([&](MDB_txn* txn) { return raw.Get(txn, typical); });
   });
   return true;
 }
 
-void RegisterReadPaths(const ReadFigure& figure, OtherWriter& writer) {
+}  // namespace
+
+bool RegisterReadPaths(const ReadFigure& figure, RawLmdb& raw, OtherWriter& writer) {
+  if (!RegisterRawReads(raw, writer, static_cast<bool>(figure.setting))) return false;
   Repeated(figure.name, [same = figure.same](benchmark::State& state) {
     for (auto _ : state) {
       if (!same()) {
@@ -89,6 +96,7 @@ void RegisterReadPaths(const ReadFigure& figure, OtherWriter& writer) {
     });
   }
   RegisterAfterChanges(figure.name + "-commit", writer, kStoreChange, figure.same);
+  return true;
 }
 
 void PrintReadPaths(const Times& times, const ReadFigure& figure, const double targets[3]) {

@@ -48,9 +48,9 @@ struct ReadFigure {
   std::function<bool(int i)> setting;  // reads setting i of the bench hive; null: no many path
 };
 
-// Registers the raw baselines ("raw", "raw-many", "raw-commit") over the copy `raw` of the hive.
-bool RegisterRawReads(RawLmdb& raw, OtherWriter& writer);
-void RegisterReadPaths(const ReadFigure& figure, OtherWriter& writer);
+// Registers the figure's paths and their raw baselines ("raw", "raw-many", "raw-commit") over the
+// copy `raw` of the hive; false if the copy lacks a setting.
+bool RegisterReadPaths(const ReadFigure& figure, RawLmdb& raw, OtherWriter& writer);
 
 // Prints the figure's ratios with their bars: the same setting, many, after a commit.
 void PrintReadPaths(const Times& times, const ReadFigure& figure, const double targets[3]);
