@@ -59,9 +59,18 @@ std::string Where(const std::vector<RegChange>& changes, std::size_t at) {
   return at < changes.size() ? "line " + std::to_string(changes[at].line) + ": " : "";
 }
 
+// Prints each real change as it is found, so that a long list is not held in memory too.
 int DryRun(const std::string& label, const std::vector<RegChange>& changes,
            HiveOfFile (&hives)[2], bool json) {
-  std::vector<RealChange> real;
+  std::size_t shown = 0;
+  auto show = [&](const RealChange& change) {
+    if (json) {
+      std::printf("%s%s", shown == 0 ? "[\n  " : ",\n  ", ChangeJson(change).c_str());
+    } else {
+      std::printf("%s\n", ChangeLine(change).c_str());
+    }
+    ++shown;
+  };
   for (const HiveOfFile& hive : hives) {
     if (!hive.named) continue;
     std::size_t at = 0;
@@ -70,21 +79,20 @@ int DryRun(const std::string& label, const std::vector<RegChange>& changes,
       DryRunView view(stored);
       return CompareAll(changes, hive, view, &at,
                         [&](const RegChange& change, RealChange found, bool*) {
-                          real.push_back(std::move(found));
+                          show(found);
                           return view.Apply(change.change);
                         });
     });
     if (status != ERROR_SUCCESS) {
+      std::fflush(stdout);
       return Fail(kName, kFailed,
                   label + ": " + Where(changes, at) + Explained(hive.root, status));
     }
   }
   if (json) {
-    std::fputs(ChangesJson(real).c_str(), stdout);
-  } else if (real.empty()) {
+    std::printf("%s", shown == 0 ? "[]\n" : "\n]\n");
+  } else if (shown == 0) {
     std::printf("%s: no changes\n", label.c_str());
-  } else {
-    for (const RealChange& change : real) std::printf("%s\n", ChangeLine(change).c_str());
   }
   return kOk;
 }

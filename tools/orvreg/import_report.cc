@@ -55,22 +55,16 @@ std::string ChangeLine(const RealChange& change) {
   }
 }
 
-std::string ChangesJson(const std::vector<RealChange>& changes) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    const RealChange& change = changes[i];
-    out += i == 0 ? "\n  " : ",\n  ";
-    out += std::string("{\"op\": \"") + Op(change.kind) +
-           "\", \"key\": " + JsonString(FullName({change.root, change.path}));
-    if (IsValueChange(change.kind)) {
-      const RegValue& named = HasNew(change.kind) ? change.new_value : change.old_value;
-      out += ", \"name\": " + JsonString(named.name);
-    }
-    if (HasOld(change.kind)) out += ", \"old\": " + Json(change.old_value);
-    if (HasNew(change.kind)) out += ", \"new\": " + Json(change.new_value);
-    out += "}";
+std::string ChangeJson(const RealChange& change) {
+  std::string out = std::string("{\"op\": \"") + Op(change.kind) +
+                    "\", \"key\": " + JsonString(FullName({change.root, change.path}));
+  if (IsValueChange(change.kind)) {
+    const RegValue& named = HasNew(change.kind) ? change.new_value : change.old_value;
+    out += ", \"name\": " + JsonString(named.name);
   }
-  return out + (changes.empty() ? "]\n" : "\n]\n");
+  if (HasOld(change.kind)) out += ", \"old\": " + Json(change.old_value);
+  if (HasNew(change.kind)) out += ", \"new\": " + Json(change.new_value);
+  return out + "}";
 }
 
 }  // namespace orvreg

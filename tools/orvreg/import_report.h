@@ -8,7 +8,6 @@
 #define ORVANTA_TOOLS_ORVREG_IMPORT_REPORT_H_
 
 #include <string>
-#include <vector>
 
 #include "tools/orvreg/import_plan.h"
 
@@ -17,8 +16,8 @@ namespace orvreg {
 // One line, without its line end; control characters shown safely.
 std::string ChangeLine(const RealChange& change);
 
-// The whole list as one JSON array, with a line end.
-std::string ChangesJson(const std::vector<RealChange>& changes);
+// One JSON object of the list.
+std::string ChangeJson(const RealChange& change);
 
 }  // namespace orvreg
 
