@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
   }
   bench::PrintRatio("scan", bench::Median(times, "scan"), bench::Median(times, "raw-scan"), 3.0,
                     "GetAvailableDevicesInfo of 20 devices / raw walk + 340 mdb_get");
-  bench::PrintRatio("scan-commit", bench::Median(times, "scan-commit"),
-                    bench::Median(times, "raw-scan-commit"), 3.0,
+  bench::PrintRatio("scan-commit", bench::Median(times, bench::AfterChanges("scan-commit")),
+                    bench::Median(times, bench::AfterChanges("raw-scan-commit")), 3.0,
                     "the same right after another process's commit / renewed after a raw commit");
   bench::PrintRatio("scale", per_device[2], per_device[0], 1.3,
                     "GetAvailableDevicesInfo per device, 2,000 devices / 20");

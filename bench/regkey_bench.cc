@@ -130,11 +130,12 @@ int main(int argc, char** argv) {
   std::printf("\n");
   const double getter_targets[3] = {3.0, 10.0, 2.0};
   bench::PrintReadPaths(times, getter, getter_targets);
-  bench::PrintRatio("names", bench::Median(times, "names"), bench::Median(times, "raw-walk-commit"),
-                    6.0, "GetSubkeyNames of 10,000 right after a commit / raw walk after a commit");
+  bench::PrintRatio("names", bench::Median(times, bench::AfterChanges("names")),
+                    bench::Median(times, bench::AfterChanges("raw-walk-commit")), 6.0,
+                    "GetSubkeyNames of 10,000 right after a commit / raw walk after a commit");
   bench::PrintRatio("renames", bench::Median(times, "renames"), bench::Median(times, "raw-walk"),
                     6.0, "GetSubkeyNames of the unchanged 10,000 again / raw walk");
-  bench::PrintLinearity(times, "linear", "listed",
+  bench::PrintLinearity(times, "linear", bench::AfterChanges, "listed",
                         "GetSubkeyNames per name after a commit, 100,000 sub-keys / 1,000");
   return 0;
 }

@@ -192,9 +192,9 @@ int main(int argc, char** argv) {
   std::printf("\n");
   const double read_targets[3] = {3.0, 10.0, 2.0};
   bench::PrintReadPaths(times, read, read_targets);
-  bench::PrintLinearity(times, "list", "list",
+  bench::PrintLinearity(times, "list", bench::AfterChanges, "list",
                         "RegEnumKeyExW per name after a commit, 100,000 sub-keys / 1,000");
-  bench::PrintLinearity(times, "relist", "relist",
+  bench::PrintLinearity(times, "relist", nullptr, "relist",
                         "the same, the unchanged keys listed again through new handles");
   bench::PrintRatio("write", bench::Median(times, "write/store"), bench::Median(times, "write/raw"),
                     1.3, "RegSetValueExW / raw write transaction, medians of writes made in turns");

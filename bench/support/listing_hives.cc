@@ -37,10 +37,14 @@ std::string ListingName(const std::string& name, int listed) {
   return name + "/" + std::to_string(listed);
 }
 
-void PrintLinearity(const Times& times, const char* figure, const std::string& name,
+void PrintLinearity(const Times& times, const char* figure,
+                    std::string (*reported)(const std::string&), const std::string& name,
                     const char* what) {
-  PrintRatio(figure, Median(times, ListingName(name, kLargeListing)) / kLargeListing,
-             Median(times, ListingName(name, kSmallListing)) / kSmallListing, 1.5, what);
+  auto per_name = [&](int listed) {
+    std::string time = ListingName(name, listed);
+    return Median(times, reported != nullptr ? reported(time) : time) / listed;
+  };
+  PrintRatio(figure, per_name(kLargeListing), per_name(kSmallListing), 1.5, what);
 }
 
 }  // namespace orvanta::bench

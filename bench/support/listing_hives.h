@@ -37,8 +37,10 @@ bool RunListingRounds(Times& times, const ListingHives& hives, int rounds,
 // The time of benchmark `name`/LISTED, as the listing rounds name them.
 std::string ListingName(const std::string& name, int listed);
 
-// Prints the ratio of the per-name times of `name` over the large listing and the small one.
-void PrintLinearity(const Times& times, const char* figure, const std::string& name,
+// Prints the ratio of the per-name times of `name` over the large listing and the small one;
+// `reported`, when given, names the time to take (AfterChanges, for a listing after changes).
+void PrintLinearity(const Times& times, const char* figure,
+                    std::string (*reported)(const std::string&), const std::string& name,
                     const char* what);
 
 }  // namespace orvanta::bench

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
+
+#include "bench/support/bench_support.h"
 
 namespace orvanta::bench {
 
@@ -54,6 +57,7 @@ bool OtherWriter::Change(std::uint8_t what) {
 void TimeAfterChanges(benchmark::State& state, OtherWriter& writer, std::uint8_t what,
                       const std::function<bool()>& call) {
   using Clock = std::chrono::steady_clock;
+  std::vector<double> seconds;
   for (auto _ : state) {
     if (!writer.Change(what)) {
       state.SkipWithError("the other writer did not commit");
@@ -67,7 +71,9 @@ void TimeAfterChanges(benchmark::State& state, OtherWriter& writer, std::uint8_t
       break;
     }
     state.SetIterationTime(took.count());
+    seconds.push_back(took.count());
   }
+  state.counters["median"] = Median(seconds);
 }
 
 }  // namespace orvanta::bench

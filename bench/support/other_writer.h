@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace orvanta::bench {
 
@@ -35,8 +36,13 @@ class OtherWriter {
 
 // The benchmark's loop: each iteration asks `writer` for change `what` (not timed), then times
 // `call`, which must succeed. Register it with UseManualTime() and a fixed number of iterations.
+// A slow moment of the machine lengthens a few calls by far more than a call takes, so the
+// repetition also reports the median call, as counter "median" (see AfterChanges).
 void TimeAfterChanges(benchmark::State& state, OtherWriter& writer, std::uint8_t what,
                       const std::function<bool()>& call);
+
+// The name under which a child reports the median call of benchmark `name` (TimeAfterChanges).
+inline std::string AfterChanges(const std::string& name) { return name + "/median"; }
 
 }  // namespace orvanta::bench
 

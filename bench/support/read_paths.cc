@@ -108,8 +108,8 @@ void PrintReadPaths(const Times& times, const ReadFigure& figure, const double t
                Median(times, "raw-many") / kSettings, targets[1],
                "1,000 settings in turn / mdb_get of each in turn");
   }
-  PrintRatio((name + "-commit").c_str(), Median(times, name + "-commit"),
-             Median(times, "raw-commit"), targets[2],
+  PrintRatio((name + "-commit").c_str(), Median(times, AfterChanges(name + "-commit")),
+             Median(times, AfterChanges("raw-commit")), targets[2],
              "right after another process's commit / renew + mdb_get + reset after a raw commit");
 }
 
