@@ -2,6 +2,9 @@
 // callers anywhere (processes or threads) do so at the same time.
 #include "orvanta/arbitration.h"
 
+#include <mutex>
+#include <vector>
+
 #include "platform/named/named_objects.h"
 #include "registry/failure_boundary.h"
 
@@ -38,7 +41,15 @@ class OwnedHandle {
   OwnedHandle& operator=(const OwnedHandle&) = delete;
 
   bool is_open() const { return handle_ != nullptr; }
-  void KeepUntilTheProcessEnds() { handle_ = nullptr; }
+  // Kept where it stays reachable (and leak checkers see it kept, not lost); a list that cannot
+  // grow throws, and the handle is then closed on the way out like any other.
+  void KeepUntilTheProcessEnds() {
+    static std::mutex mutex;
+    static auto* kept = new std::vector<HANDLE>();
+    std::lock_guard<std::mutex> lock(mutex);
+    kept->push_back(handle_);
+    handle_ = nullptr;
+  }
 
  private:
   HANDLE handle_;
