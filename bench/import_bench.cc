@@ -162,10 +162,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "import_bench: a run of the tool failed\n");
       return 1;
     }
-    std::printf("round %d: import 1 MiB %.3f s, 64 MiB %.3f s (peak %.0f MiB); again %.3f s; "
-                "query %.3f s\n",
-                round + 1, small_run.seconds, large_run.seconds, large_run.peak_bytes / (1 << 20),
-                reimport.seconds, read.seconds);
+    std::printf(
+        "round %d: import 1 MiB %.3f s, 64 MiB %.3f s (peak %.0f MiB); again %.3f s; "
+        "query %.3f s\n",
+        round + 1, small_run.seconds, large_run.seconds, large_run.peak_bytes / (1 << 20),
+        reimport.seconds, read.seconds);
     small_seconds.push_back(small_run.seconds);
     large_seconds.push_back(large_run.seconds);
     peaks.push_back(large_run.peak_bytes);
@@ -179,10 +180,11 @@ int main(int argc, char** argv) {
                     "import time per line, 64 MiB file / 1 MiB file");
   // In bytes, not the times that PrintRatio shows.
   double peak = bench::Median(peaks), size = static_cast<double>(large.bytes);
-  std::printf("ratio %-14s: %6.2f (target <= 3.0) %s  [peak resident size importing the 64 MiB "
-              "file / its size: %.0f MiB / %.0f MiB]\n",
-              "memory", peak / size, peak <= 3.0 * size ? "met" : "MISSED", peak / (1 << 20),
-              size / (1 << 20));
+  std::printf(
+      "ratio %-14s: %6.2f (target <= 3.0) %s  [peak resident size importing the 64 MiB "
+      "file / its size: %.0f MiB / %.0f MiB]\n",
+      "memory", peak / size, peak <= 3.0 * size ? "met" : "MISSED", peak / (1 << 20),
+      size / (1 << 20));
   bench::PrintRatio("reimport", bench::Median(reimport_seconds), bench::Median(read_seconds), 1.2,
                     "import of a file the store holds already / query --recursive of its keys");
   return 0;

@@ -136,11 +136,12 @@ TEST_F(OrvregWatchTest, SeesChangesThatOtherProcessesCommit) {
 }
 
 TEST_F(OrvregWatchTest, SeesAHiveThatIsMadeWhileItWaits) {
-  const Case missing{"no hive yet",
-                     nullptr,
-                     "HKLM\\Lab",
-                     {{"set 'HKLM\\Lab' Name --type REG_SZ first",
-                       {"+ HKEY_LOCAL_MACHINE\\Lab", "+ HKEY_LOCAL_MACHINE\\Lab : Name = REG_SZ \"first\""}}}};
+  const Case missing{
+      "no hive yet",
+      nullptr,
+      "HKLM\\Lab",
+      {{"set 'HKLM\\Lab' Name --type REG_SZ first",
+        {"+ HKEY_LOCAL_MACHINE\\Lab", "+ HKEY_LOCAL_MACHINE\\Lab : Name = REG_SZ \"first\""}}}};
   ExpectWatcherSees(missing, store_folder(), ORVREG_PATH, false);
 }
 

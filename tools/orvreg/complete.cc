@@ -35,8 +35,7 @@ int RunCompleteKey(const Args& args) {
   std::wstring word = orvanta::text::FromUtf8(args.positional[0]);
   std::size_t cut = word.rfind(L'\\');
   if (cut == std::wstring::npos) {
-    for (std::wstring_view root :
-         {L"HKEY_LOCAL_MACHINE", L"HKEY_CURRENT_USER", L"HKLM", L"HKCU"}) {
+    for (std::wstring_view root : {L"HKEY_LOCAL_MACHINE", L"HKEY_CURRENT_USER", L"HKLM", L"HKCU"}) {
       if (StartsWithFolded(root, word)) PrintCandidate(std::wstring(root) + L"\\");
     }
     return kOk;

@@ -60,8 +60,8 @@ std::string Where(const std::vector<RegChange>& changes, std::size_t at) {
 }
 
 // Prints each real change as it is found, so that a long list is not held in memory too.
-int DryRun(const std::string& label, const std::vector<RegChange>& changes,
-           HiveOfFile (&hives)[2], bool json) {
+int DryRun(const std::string& label, const std::vector<RegChange>& changes, HiveOfFile (&hives)[2],
+           bool json) {
   std::size_t shown = 0;
   auto show = [&](const RealChange& change) {
     if (json) {
@@ -85,8 +85,7 @@ int DryRun(const std::string& label, const std::vector<RegChange>& changes,
     });
     if (status != ERROR_SUCCESS) {
       std::fflush(stdout);
-      return Fail(kName, kFailed,
-                  label + ": " + Where(changes, at) + Explained(hive.root, status));
+      return Fail(kName, kFailed, label + ": " + Where(changes, at) + Explained(hive.root, status));
     }
   }
   if (json) {
@@ -154,9 +153,9 @@ int ApplyImport(const std::string& label, const std::vector<RegChange>& changes,
                                 ? "nothing was changed"
                                 : std::string("the changes to ") + applied->root_name +
                                       " were applied, those to " + hive.root_name + " were not";
-      return Fail(kName, kFailed,
-                  label + ": " + Where(changes, at) + Explained(hive.root, status) + "; " +
-                      outcome);
+      return Fail(
+          kName, kFailed,
+          label + ": " + Where(changes, at) + Explained(hive.root, status) + "; " + outcome);
     }
     applied = &hive;
     count += hive_count;

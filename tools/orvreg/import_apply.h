@@ -17,8 +17,9 @@ struct ImportMode {
 // Applies those of `changes` that would change the store (import_plan.h), each hive's in one
 // write transaction, and prints "LABEL: N changes applied"; when none would, writes nothing at
 // all (no write transaction) and prints "LABEL: no changes". Every hive that the file names is
-// checked to be writable before either is changed. A dry run prints the real changes instead, one a line
-// or as JSON (import_report.h), and writes nothing. Returns the exit code; errors name `label`.
+// checked to be writable before either is changed. A dry run prints the real changes instead, one a
+// line or as JSON (import_report.h), and writes nothing. Returns the exit code; errors name
+// `label`.
 int ApplyImport(const std::string& label, const std::vector<RegChange>& changes, ImportMode mode);
 
 }  // namespace orvreg

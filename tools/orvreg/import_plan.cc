@@ -27,7 +27,8 @@ LONG CompareChange(StoreView& view, HKEY root, const orvanta::store::Change& cha
       if (!value_found) {
         *real = RealChange{RealChange::Kind::kAddValue, root, change.path, {}, new_value()};
       } else if (old_value.type != change.type || old_value.data != change.data) {
-        *real = RealChange{RealChange::Kind::kChangeValue, root, change.path, old_value, new_value()};
+        *real =
+            RealChange{RealChange::Kind::kChangeValue, root, change.path, old_value, new_value()};
       }
       break;
     case Kind::kDeleteValue:

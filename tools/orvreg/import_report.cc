@@ -40,8 +40,8 @@ std::string Json(const RegValue& value) {
 }  // namespace
 
 std::string ChangeLine(const RealChange& change) {
-  std::string line = std::string(Op(change.kind)) + " " +
-                     orvreg::Shown(FullName({change.root, change.path}));
+  std::string line =
+      std::string(Op(change.kind)) + " " + orvreg::Shown(FullName({change.root, change.path}));
   if (!IsValueChange(change.kind)) return line;
   const RegValue& named = HasNew(change.kind) ? change.new_value : change.old_value;
   line += " : " + (named.name.empty() ? std::string("@") : orvreg::Shown(named.name));

@@ -158,9 +158,8 @@ int RunWatch(const Args& args) {
   KeyName top;
   if (!KeyArgument(kName, args.positional[0], &top)) return kUsage;
   bool recursive = args.Has("--recursive");
-  orvanta::store::Root store_root = top.root == HKEY_LOCAL_MACHINE
-                                        ? orvanta::store::Root::kMachine
-                                        : orvanta::store::Root::kUser;
+  orvanta::store::Root store_root =
+      top.root == HKEY_LOCAL_MACHINE ? orvanta::store::Root::kMachine : orvanta::store::Root::kUser;
   std::string folder = orvanta::store::LocateHive(store_root).folder;
   if (folder.empty()) return Fail(kName, kFailed, "the hive's folder cannot be placed");
 
