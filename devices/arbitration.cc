@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/named/named_objects.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 
 static_assert(sizeof(bool) == 1, "the arbitration results are one byte");
 

@@ -1,7 +1,7 @@
 // The current configuration: adding a device to it, removing one, and deleting a device outright.
 #include "devices/device_keys.h"
 #include "orvanta/devices.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 
 using orvanta::devices::IsDeviceName;
 

@@ -2,7 +2,7 @@
 #include "devices/device_keys.h"
 #include "devices/device_scan.h"
 #include "orvanta/devices.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 
 using orvanta::devices::KeepFor;
 using orvanta::devices::ScanDevices;

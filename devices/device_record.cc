@@ -3,7 +3,7 @@
 #include "devices/record_values.h"
 #include "devices/version_filter.h"
 #include "orvanta/devices.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 
 using orvanta::devices::DeviceKeyPath;
 using orvanta::devices::IsDeviceName;

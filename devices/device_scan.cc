@@ -4,7 +4,7 @@
 #include "devices/record_values.h"
 #include "devices/version_filter.h"
 #include "orvanta/regkey.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 
 namespace orvanta::devices {
 namespace {

@@ -1,6 +1,6 @@
 // The device types and their display texts, from the library's string table.
 #include "orvanta/devices.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 
 namespace {
 

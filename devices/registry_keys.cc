@@ -1,7 +1,7 @@
 // The keys that the device functions hand out to callers.
 #include "devices/device_keys.h"
 #include "orvanta/devices.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 
 void GetDevicesRegistryKey(CString& path) {
   orvanta::AtBoundary([&] { path = orvanta::devices::kDevicesKey; });  // unchanged without memory

@@ -4,7 +4,7 @@
 #define ORVANTA_REGISTRY_KEY_FRAME_H_
 
 #include "orvanta/regkey.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 
 namespace orvanta::registry {
 

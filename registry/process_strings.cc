@@ -2,7 +2,7 @@
 #include "registry/process_strings.h"
 
 #include "orvanta/regkey.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 
 CRITICAL_SECTION gCritSection;
 

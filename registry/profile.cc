@@ -2,7 +2,7 @@
 // always in the machine root below the fixed profile base key.
 #include "orvanta/regkey.h"
 #include "platform/registry.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 #include "registry/process_strings.h"
 #include "registry/value_io.h"
 

@@ -2,7 +2,7 @@
 #include "orvanta/regkey.h"
 
 #include "platform/registry.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 #include "registry/process_strings.h"
 
 // A constructor, copy or Init that runs out of memory leaves the object not valid.

@@ -4,7 +4,7 @@
 
 #include "orvanta/regkey.h"
 #include "platform/registry.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 #include "registry/key_frame.h"
 #include "registry/value_io.h"
 

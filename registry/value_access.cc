@@ -7,7 +7,7 @@
 #include "platform/registry.h"
 #include "platform/text/narrow.h"
 #include "platform/text/utf16.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 #include "registry/key_frame.h"
 #include "registry/number_text.h"
 #include "registry/value_io.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "orvanta/settings.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 #include "settings/patterns.h"
 
 namespace orvanta::settings {

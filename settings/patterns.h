@@ -14,7 +14,7 @@
 #include "orvanta/afx.h"
 #include "orvanta/regkey.h"
 #include "orvanta/settings.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 #include "settings/setting_table.h"
 
 namespace orvanta::settings {

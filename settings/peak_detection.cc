@@ -1,6 +1,6 @@
 // Peak detection and mass tolerance settings.
 #include "orvanta/settings.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 #include "settings/patterns.h"
 
 using orvanta::settings::DetectorRows;

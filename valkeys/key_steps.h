@@ -5,7 +5,7 @@
 
 #include "orvanta/regkey.h"
 #include "orvanta/valkeys.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 #include "valkeys/range_list.h"
 #include "valkeys/record_fields.h"
 

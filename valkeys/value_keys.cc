@@ -1,7 +1,7 @@
 // The seven value-key classes. What they do lives once, in key_steps.h; the classes differ only
 // in their record type, so their members are spelled out once here and stamped for each class.
 #include "orvanta/valkeys.h"
-#include "registry/failure_boundary.h"
+#include "platform/failure_boundary.h"
 #include "valkeys/key_steps.h"
 
 namespace vk = orvanta::valkeys;

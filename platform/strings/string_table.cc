@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "orvanta/regkey.h"
+#include "platform/failure_boundary.h"
 
 namespace {
 
@@ -30,19 +31,7 @@ const wchar_t* Find(const StringTableEntry* entries, std::size_t count, unsigned
   return nullptr;
 }
 
-}  // namespace
-
-void RegisterStringTable(const StringTableEntry* entries, std::size_t count) {
-  if (entries == nullptr || count == 0) return;
-  Tables& tables = RegisteredTables();
-  std::lock_guard<std::mutex> lock(tables.mutex);
-  for (const auto& table : tables.hosts) {
-    if (table.first == entries && table.second == count) return;
-  }
-  tables.hosts.emplace_back(entries, count);
-}
-
-bool LoadTableString(unsigned int id, CString& text) {
+bool FindTableString(unsigned int id, CString& text) {
   // The host's tables come first, as the host application's own strings do.
   {
     Tables& tables = RegisteredTables();
@@ -59,4 +48,23 @@ bool LoadTableString(unsigned int id, CString& text) {
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+// Memory that runs out registers nothing.
+void RegisterStringTable(const StringTableEntry* entries, std::size_t count) {
+  orvanta::AtBoundary([&] {
+    if (entries == nullptr || count == 0) return;
+    Tables& tables = RegisteredTables();
+    std::lock_guard<std::mutex> lock(tables.mutex);
+    for (const auto& table : tables.hosts) {
+      if (table.first == entries && table.second == count) return;
+    }
+    tables.hosts.emplace_back(entries, count);
+  });
+}
+
+bool LoadTableString(unsigned int id, CString& text) {
+  return orvanta::AtBoundary(false, [&] { return FindTableString(id, text); });
 }

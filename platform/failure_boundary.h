@@ -7,8 +7,8 @@
 // function's failure result, so a caller never sees it. The arrays' invalid-argument exception is
 // thrown as a CInvalidArgException*, which is no std::exception, so it passes on to the caller as
 // the headers promise.
-#ifndef ORVANTA_REGISTRY_FAILURE_BOUNDARY_H_
-#define ORVANTA_REGISTRY_FAILURE_BOUNDARY_H_
+#ifndef ORVANTA_PLATFORM_FAILURE_BOUNDARY_H_
+#define ORVANTA_PLATFORM_FAILURE_BOUNDARY_H_
 
 #include <exception>
 
@@ -37,4 +37,4 @@ void AtBoundary(Work&& work) {
 
 }  // namespace orvanta
 
-#endif  // ORVANTA_REGISTRY_FAILURE_BOUNDARY_H_
+#endif  // ORVANTA_PLATFORM_FAILURE_BOUNDARY_H_
