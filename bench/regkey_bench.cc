@@ -6,6 +6,9 @@
 //   names    GetSubkeyNames of Bench\Wide (10,000 sub-keys) right after another process's
 //            commit, against a cursor walk of its 10,000 records renewed after a raw commit;
 //            "renames", the unchanged key listed again, against the walk in an open transaction
+//   setter   CKRegKey(HKEY_CURRENT_USER, "Global") + WriteStr of a small text in the hive (a
+//            durable commit), against a raw write transaction putting the same record in the
+//            copy, made in turns (bench/support/writes_in_turns.h)
 //   linear   GetSubkeyNames per name right after a commit: 100,000 sub-keys against 1,000, each
 //            in a hive of its own, the two taking turns round after round
 //
@@ -20,6 +23,7 @@
 #include "bench/support/listing_hives.h"
 #include "bench/support/other_writer.h"
 #include "bench/support/read_paths.h"
+#include "bench/support/writes_in_turns.h"
 #include "orvanta/regkey.h"
 
 namespace {
@@ -73,6 +77,10 @@ bool MeasureFigures(FILE* out, const std::filesystem::path& raw_copy,
     for (auto _ : state) {
       if (!walk()) state.SkipWithError("the raw walk failed");
     }
+  });
+  bench::RegisterWritesInTurns("setter", raw, [](const std::wstring& text) {
+    CKRegKey key(HKEY_CURRENT_USER, L"Global", 0, 0);
+    return key.WriteStr(bench::kWriteName, text.c_str()) != 0;
   });
   return bench::RunRegistered(out);
 }
@@ -135,6 +143,9 @@ int main(int argc, char** argv) {
                     "GetSubkeyNames of 10,000 right after a commit / raw walk after a commit");
   bench::PrintRatio("renames", bench::Median(times, "renames"), bench::Median(times, "raw-walk"),
                     6.0, "GetSubkeyNames of the unchanged 10,000 again / raw walk");
+  bench::PrintRatio("setter", bench::Median(times, "setter/store"),
+                    bench::Median(times, "setter/raw"), 1.3,
+                    "CKRegKey + WriteStr / raw write transaction, medians of writes in turns");
   bench::PrintLinearity(times, "linear", bench::AfterChanges, "listed",
                         "GetSubkeyNames per name after a commit, 100,000 sub-keys / 1,000");
   return 0;

@@ -13,7 +13,6 @@
 // Every hive is written by a child process and measured in another, with another process as the
 // writer that commits between calls; the user hive, since a machine-hive write also publishes,
 // which bench/machine_hive_bench measures.
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "bench/support/listing_hives.h"
 #include "bench/support/other_writer.h"
 #include "bench/support/read_paths.h"
+#include "bench/support/writes_in_turns.h"
 #include "platform/registry.h"
 
 namespace {
@@ -31,8 +31,6 @@ namespace bench = orvanta::bench;
 
 constexpr int kListingRounds = 5;
 constexpr int kListingsPerRound = 20;
-constexpr int kWritesPerRepetition = 100;
-constexpr wchar_t kWriteName[] = L"Last Bench Write";
 
 struct Setting {
   std::wstring path;  // below the root
@@ -83,41 +81,12 @@ bool List(int count) {
          index == static_cast<DWORD>(count);
 }
 
-// Durable commits wait for the disk, whose speed swings from one moment to the next, so the two
-// sides of the write figure are timed in turns, one store write then one raw write.
-void BM_WriteInTurns(benchmark::State& state, bench::RawLmdb& raw) {
-  HKEY key = nullptr;
-  std::uint64_t raw_key = raw.KeyId(bench::FullPath(L"Global"));
-  if (raw_key == 0 || RegOpenKeyExW(HKEY_CURRENT_USER, bench::FullPath(L"Global").c_str(), 0,
-                                    KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
-    state.SkipWithError("cannot open the key to write");
-    return;
-  }
-  const std::u16string name(std::begin(kWriteName), std::end(kWriteName) - 1);
-  const std::u16string texts[2] = {u"1234", u"4321"};
-  std::vector<double> store_seconds;
-  std::vector<double> raw_seconds;
-  std::size_t turn = 0;
-  using Clock = std::chrono::steady_clock;
-  for (auto _ : state) {
-    turn ^= 1;
-    std::vector<BYTE> data = bench::SzBytes(std::wstring(texts[turn].begin(), texts[turn].end()));
-    auto start = Clock::now();
-    bool stored = RegSetValueExW(key, kWriteName, 0, REG_SZ, data.data(),
-                                 static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
-    auto middle = Clock::now();
-    bool raw_stored = !raw.PutText(raw_key, name, texts[turn]).empty();
-    auto end = Clock::now();
-    if (!stored || !raw_stored) {
-      state.SkipWithError("a write failed");
-      break;
-    }
-    store_seconds.push_back(std::chrono::duration<double>(middle - start).count());
-    raw_seconds.push_back(std::chrono::duration<double>(end - middle).count());
-  }
-  RegCloseKey(key);
-  state.counters["store"] = bench::Median(store_seconds);
-  state.counters["raw"] = bench::Median(raw_seconds);
+// RegSetValueExW of the write figure's value on a key opened once, as a program that writes often
+// keeps it.
+bool Write(HKEY key, const std::wstring& text) {
+  std::vector<BYTE> data = bench::SzBytes(text);
+  return RegSetValueExW(key, bench::kWriteName, 0, REG_SZ, data.data(),
+                        static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }
 
 bool MeasureFigures(FILE* out, const std::filesystem::path& raw_copy,
@@ -127,10 +96,15 @@ bool MeasureFigures(FILE* out, const std::filesystem::path& raw_copy,
   bench::RawLmdb raw(raw_copy);
   raw.Describe("raw copy of the hive");
   if (!raw.ok() || !bench::RegisterReadPaths(read, raw, writer)) return false;
-  bench::Repeated(
-      "write", [&raw](benchmark::State& state) { BM_WriteInTurns(state, raw); },
-      kWritesPerRepetition);
-  return bench::RunRegistered(out);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, bench::FullPath(L"Global").c_str(), 0, KEY_SET_VALUE,
+                    &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  bench::RegisterWritesInTurns("write", raw,
+                               [key](const std::wstring& text) { return Write(key, text); });
+  bool ran = bench::RunRegistered(out);
+  return RegCloseKey(key) == ERROR_SUCCESS && ran;
 }
 
 bool MeasureListing(FILE* out, int count, const std::filesystem::path& raw_copy) {
