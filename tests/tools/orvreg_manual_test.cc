@@ -58,6 +58,12 @@ TEST_F(OrvregManualTest, ManualAndCompletionNameEveryCommandAndOption) {
   }
 }
 
+TEST_F(OrvregManualTest, VersionIsTheProjects) {
+  ToolRun run = Orvreg("--version");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "orvreg " ORVANTA_VERSION "\n");
+}
+
 TEST_F(OrvregManualTest, KeyPathsAreCompletedFromTheStore) {
   ASSERT_EQ(Orvreg("set 'HKCU\\Software\\Kelvane\\Orvanta' v --type REG_SZ 1").exit_code, 0);
   ASSERT_EQ(Orvreg("set 'HKCU\\Software\\Kelvane\\Other' v --type REG_SZ 1").exit_code, 0);
