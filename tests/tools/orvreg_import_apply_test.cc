@@ -172,6 +172,9 @@ TEST_F(OrvregImportApplyTest, StandardStreamsBothWays) {
   EXPECT_EQ(imported.exit_code, 0) << imported.err;
   EXPECT_EQ(imported.out, "standard input: 9 changes applied\n");
   EXPECT_EQ(Orvreg("export HKCU -").out, exported.out);
+  // What export wrote, the store now holds: importing it again changes nothing.
+  EXPECT_EQ(Orvreg("import - < '" + FilePath("file.reg") + "'").out,
+            "standard input: no changes\n");
   // A file on standard input is checked whole as well: an error changes nothing.
   ASSERT_TRUE(WriteFile(FilePath("bad.reg"), kHeader + "[HKEY_CURRENT_USER\\New]\r\nbad\r\n"));
   ToolRun bad = Orvreg("import - < '" + FilePath("bad.reg") + "'");
