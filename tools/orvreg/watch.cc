@@ -131,9 +131,9 @@ int WatchFolder(int inotify, const std::string& folder, bool* own) {
                                 IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ONLYDIR);
   *own = watch >= 0;
   std::string above = folder;
-  while (watch < 0 && errno == ENOENT && above.size() > 1) {
+  while (watch < 0 && errno == ENOENT && above != "/" && above != ".") {
     std::size_t cut = above.find_last_of('/');
-    above = cut == 0 || cut == std::string::npos ? "/" : above.substr(0, cut);
+    above = cut == std::string::npos ? "." : cut == 0 ? "/" : above.substr(0, cut);
     watch = inotify_add_watch(inotify, above.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
   }
   return watch;
