@@ -16,8 +16,11 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-abidw --headers-dir "$root/include/orvanta" --drop-private-types --no-show-locs --no-corpus-path \
-  --no-comp-dir-path --out-file "$work/abi.xml" "$library"
+# Type ids by hash and source paths relative to the tree, so that a record changes only with the ABI.
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+abidw --headers-dir "$source/include/orvanta" --drop-private-types --no-show-locs --no-corpus-path \
+  --no-comp-dir-path --type-id-style hash --out-file "$work/abi.xml" "$library"
+sed -i "s|path='$source/|path='|" "$work/abi.xml"
 soname() { grep -om1 "soname='[^']*'" "$1" | cut -d"'" -f2; }
 built=$(soname "$work/abi.xml")
 recorded=$(soname "$record" 2>/dev/null || true)
