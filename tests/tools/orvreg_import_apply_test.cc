@@ -2,12 +2,14 @@
 // real changes are made and counted, a file that changes nothing writes nothing, --dry-run tells
 // the changes and makes none, and "-" stands for the standard streams.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/store/hive.h"
+#include "tests/support/child_process.h"
 #include "tests/tools/orvreg_run.h"
 
 namespace orvanta::testing {
@@ -151,6 +153,37 @@ TEST_F(OrvregImportApplyTest, AFileThatChangesNothingWritesNothing) {
   ToolRun run = Import("", kHeader + "[HKEY_CURRENT_USER\\Software\\Lab]\r\n\"Same\"=\"new\"\r\n");
   EXPECT_EQ(run.out, FilePath("in.reg") + ": 1 change applied\n") << run.err;
   EXPECT_NE(Version(store::Root::kUser), user);
+  EXPECT_EQ(Version(store::Root::kMachine), machine);
+}
+
+// A user who may not write the machine hive reads its published copies: a dry run tells that
+// user what a file would change there, and the import itself is refused.
+TEST_F(OrvregImportApplyTest, AUserWhoMayNotWriteTheMachineHiveSeesWhatAFileWouldChange) {
+  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  const std::string file = FilePath("machine.reg");
+  ASSERT_TRUE(WriteFile(file, kHeader + "[HKEY_LOCAL_MACHINE\\Software\\Lab]\r\n"
+                                        "\"Path\"=\"C:\\\\Lab\"\r\n\"Extra\"=dword:00000001\r\n"));
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  const std::string store = store_folder(), tool = ToolCopyIn(store);
+  ASSERT_FALSE(tool.empty());
+  const std::uint64_t machine = Version(store::Root::kMachine);
+  struct Case {
+    const char* command;
+    int exit_code;
+    const char* out;
+  } const cases[] = {
+      {"import --dry-run", 0, "+ HKEY_LOCAL_MACHINE\\Software\\Lab : Extra = REG_DWORD 1\n"},
+      {"import", 1, ""},
+  };
+  for (const Case& c : cases) {
+    int result = RunInChild([&] {
+      if (!DropRoot()) return 10;
+      ToolRun run = RunOrvreg(store, std::string(c.command) + " '" + file + "'", tool);
+      if (run.out != c.out) return 11;
+      return run.exit_code;
+    });
+    EXPECT_EQ(result, c.exit_code) << c.command;
+  }
   EXPECT_EQ(Version(store::Root::kMachine), machine);
 }
 
