@@ -36,8 +36,9 @@ std::string Explained(HKEY root, LONG status) {
   return problem.empty() ? text : text + " (" + problem + ")";
 }
 
-// Compares the file's changes of `hive` in turn with `view`; `real(index, change)` gets each real
-// one and returns a status (non-success ends the walk) or, through `*stop`, ends it early.
+// Compares the file's changes of `hive` in turn with `view`. `real(change, what it does, &stop)`
+// gets each real one and returns a status (non-success ends the walk) or ends it early through
+// `stop`. `*at` is left at the change where the walk ended, for the line an error names.
 template <typename Real>
 LONG CompareAll(const std::vector<RegChange>& changes, const HiveOfFile& hive, StoreView& view,
                 std::size_t* at, Real&& real) {
