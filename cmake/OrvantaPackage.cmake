@@ -1,6 +1,7 @@
 # Debian packages from the install rules, one per install component (scripts/package makes them):
-#   liborvanta-settingsN      runtime  the shared library of SOVERSION N, with its shlibs, symbols
-#                                      and the maintainer scripts that make the machine hive's folder
+#   liborvanta-settingsN      runtime  the shared library of SOVERSION N, with its shlibs,
+#                                      symbols and the maintainer scripts that make the machine
+#                                      hive's folder
 #   liborvanta-settings-dev   dev      headers, the development link, the CMake and pkg-config files
 #   orvreg                    orvreg   the tool, and whatever tools/orvreg installs beside it
 set(ORVANTA_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)

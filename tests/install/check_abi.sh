@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# check_abi.sh BUILD_DIR: compares the ABI of the library built in BUILD_DIR (with debug information,
-# which abidw reads) with its record, abi.xml: an incompatible change fails unless the SOVERSION
-# changed with it; added functions and variables are reported until they are recorded.
+# check_abi.sh BUILD_DIR: compares the ABI of the library built in BUILD_DIR (with debug
+# information, which abidw reads) with its record, abi.xml: an incompatible change fails unless
+# the SOVERSION changed with it; added functions and variables are reported until recorded.
 # With UPDATE=1 it records the library's ABI instead, and the Debian symbols file with it (symbols
 # added since keep this version as the one that brought them); it refuses to record an
 # incompatible change under the same SOVERSION.
@@ -16,7 +16,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Type ids by hash and source paths relative to the tree, so that a record changes only with the ABI.
+# Type ids by hash and source paths relative to the tree: a record changes only with the ABI.
 source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 abidw --headers-dir "$source/include/orvanta" --drop-private-types --no-show-locs --no-corpus-path \
   --no-comp-dir-path --type-id-style hash --out-file "$work/abi.xml" "$library"
