@@ -37,16 +37,17 @@ LONG Generation::Open(const HiveFolder& folder, bool writer, std::string* proble
     return Refused(p, problem);
   }
   std::string path = folder.path() + "/" + kGenerationFile;
-  // A page that the file system cannot supply would end a writer's store in SIGBUS.
-  if (created) {
+  // A page that the file system cannot supply would end a writer's store in SIGBUS. A writer
+  // also completes a file that a writer killed while making it left short.
+  struct stat info;
+  if (writer && (created || (fstat(fd, &info) == 0 && info.st_size < kGenerationBytes))) {
     if (int error = posix_fallocate(fd, 0, kGenerationBytes)) {
       close(fd);
-      unlinkat(folder.fd(), kGenerationFile, 0);
+      if (created) unlinkat(folder.fd(), kGenerationFile, 0);
       *problem = path + ": cannot allocate it: " + std::strerror(error);
       return TranslateError(error, Direction::kWrite);
     }
   }
-  struct stat info;
   if (fstat(fd, &info) != 0 || info.st_size < kGenerationBytes) {
     close(fd);
     *problem = path + ": damaged (shorter than a page)";

@@ -243,6 +243,25 @@ TEST_F(StoreTrustTest, LockFileThatEveryoneMayWriteIsReplaced) {
   EXPECT_EQ(after.st_mode & 07777, 0644u);
 }
 
+// A writer killed while making the generation file leaves it short; the next writer completes it
+// rather than find the hive damaged, and readers see the next change.
+TEST_F(StoreTrustTest, GenerationFileLeftShortIsCompletedByTheNextWriter) {
+  ASSERT_EQ(RunInChild([] { return WriteText(HKEY_LOCAL_MACHINE, kKey, L"v", L"1") ? 1 : 0; }),
+            0);
+  ASSERT_EQ(truncate((machine_folder() + "/generation").c_str(), 0), 0);
+  ASSERT_EQ(RunInChild([] { return WriteText(HKEY_LOCAL_MACHINE, kKey, L"v", L"2") ? 1 : 0; }),
+            0);
+  EXPECT_EQ(RunInChild([] {
+              if (!DropRoot()) return 10;
+              std::wstring text;
+              return ReadText(HKEY_LOCAL_MACHINE, kKey, L"v", &text) == ERROR_SUCCESS &&
+                             text == L"2"
+                         ? 0
+                         : 1;
+            }),
+            0);
+}
+
 // LMDB maps the lock file and writes through the map: on a full file system an unallocated page
 // of it would end the process with SIGBUS. The store allocates it first and says the disk is full.
 TEST_F(StoreTrustTest, FullFileSystemAtAHivesFirstUseIsAnErrorNotASignal) {
