@@ -1,5 +1,6 @@
 #include "platform/store/hive.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -184,7 +185,11 @@ LONG Hive::OpenPublished(std::unique_ptr<HiveFolder> folder) {
   std::string problem;
   LONG status = generation->Open(*folder, false, &problem);
   if (status == ERROR_FILE_NOT_FOUND) {
-    if (!folder->Has(kDataFile)) return ERROR_FILE_NOT_FOUND;
+    // No hive, or one that its first writer is still making (its data file not laid out yet).
+    struct stat data;
+    if (fstatat(folder->fd(), kDataFile, &data, AT_SYMLINK_NOFOLLOW) != 0 || data.st_size == 0) {
+      return ERROR_FILE_NOT_FOUND;
+    }
     return Fail(folder->path() +
                     ": no copy of the hive published for its readers yet; any orvreg command "
                     "run once by a user who may write the hive publishes it",
