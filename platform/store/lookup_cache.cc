@@ -85,6 +85,18 @@ bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstrin
   return true;
 }
 
+bool FindEarlierPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
+                     std::uint64_t* id) {
+  const PathEntry& entry = t_caches.paths[static_cast<int>(root)][Slot(start, path)];
+  const Question& q = entry.question;
+  if (!q.used || q.state.serial != state.serial || entry.status != ERROR_SUCCESS ||
+      q.owner != start || q.name != path) {
+    return false;
+  }
+  *id = entry.id;
+  return true;
+}
+
 void RememberPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
                   LONG status, std::uint64_t id) {
   PathEntry& entry = t_caches.paths[static_cast<int>(root)][Slot(start, path)];

@@ -32,6 +32,11 @@ bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstrin
                     LONG* status, std::uint64_t* id);
 void RememberPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
                   LONG status, std::uint64_t id);
+// The key that `path` led to from `start` in an earlier state of the same environment. Keys never
+// move and their ids are never reused, so while that key still exists the path still leads to it:
+// one check of the key stands in for a walk of the whole path after another process's commit.
+bool FindEarlierPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
+                     std::uint64_t* id);
 
 // A value of key `key` by `name`, or the status that said there is none.
 struct CachedValue {

@@ -142,6 +142,22 @@ LONG ResolvePath(Hive& hive, orvanta::store::Root root, std::uint64_t start, con
   orvanta::store::HiveState state = hive.State();
   LONG status = ERROR_SUCCESS;
   if (orvanta::store::FindCachedPath(root, state, start, spelt, &status, id)) return status;
+  std::uint64_t earlier = 0;
+  if (state.serial != 0 && orvanta::store::FindEarlierPath(root, state, start, spelt, &earlier)) {
+    std::uint64_t snapshot = 0;
+    status = hive.Read([&](Tx& tx) {
+      snapshot = tx.SnapshotId();
+      return tx.CheckKey(earlier);
+    });
+    if (status == ERROR_SUCCESS) {
+      *id = earlier;
+      if (snapshot == state.version) {
+        orvanta::store::RememberPath(root, state, start, spelt, ERROR_SUCCESS, earlier);
+      }
+      return ERROR_SUCCESS;
+    }
+    if (status != ERROR_KEY_DELETED) return status;  // the key is gone: walk the path afresh
+  }
   std::size_t cut = spelt.rfind(L'\\');
   bool split = cut != std::wstring_view::npos && cut > 0 && cut + 1 < spelt.size() &&
                spelt[cut - 1] != L'\\';  // "A\\B": the parent "A\" is valid, the whole is not
