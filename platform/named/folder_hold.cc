@@ -7,9 +7,11 @@
 #include <mutex>
 
 #include "platform/named/errors.h"
-#include "platform/named/flock.h"
+#include "platform/files/flock.h"
 
 namespace orvanta::named {
+
+using files::Flock;
 namespace {
 
 std::mutex g_mutex;

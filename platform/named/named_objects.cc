@@ -10,12 +10,14 @@
 
 #include "platform/files/trusted.h"
 #include "platform/named/errors.h"
-#include "platform/named/flock.h"
+#include "platform/files/flock.h"
 #include "platform/named/folder_hold.h"
 #include "platform/named/runtime_folder.h"
 #include "platform/named/testing.h"
 
 namespace orvanta::named {
+
+using files::Flock;
 
 enum class Kind { kMutex, kMarker };
 

@@ -11,12 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/flock.h"
 #include "platform/store/hive_format.h"
 #include "platform/store/live_opening.h"
 #include "platform/store/records.h"
 #include "platform/store/testing.h"
 
 namespace orvanta::store {
+
+using files::Flock;
 
 // The process's hives. After a fork the child starts new ones and keeps the parent's objects
 // reachable but untouched: closing an inherited environment would release the parent's reader

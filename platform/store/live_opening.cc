@@ -7,11 +7,15 @@
 
 #include <cerrno>
 
+#include "platform/files/flock.h"
 #include "platform/store/data_file.h"
 #include "platform/store/errors.h"
 #include "platform/store/hive_format.h"
 
 namespace orvanta::store {
+
+using files::Flock;
+
 namespace {
 
 LONG Failed(LiveOpening& o, const char* what, int code, LONG status) {
@@ -24,14 +28,6 @@ LONG Failed(LiveOpening& o, const char* what, int code, LONG status) {
 LiveOpening::~LiveOpening() {
   if (env != nullptr) mdb_env_close(env);
   if (data_fd >= 0) close(data_fd);
-}
-
-int Flock(int fd, int operation) {
-  int result;
-  do {
-    result = flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
 }
 
 LONG OpenDataFile(LiveOpening& o, bool create) {

@@ -57,9 +57,6 @@ LONG ReadFormatAtOpen(LiveOpening& o);
 // write before the hive is open; other processes are kept out by the data file's flock.
 LONG PublishIfBehind(LiveOpening& o);
 
-// flock, tried again when a signal interrupts it.
-int Flock(int fd, int operation);
-
 }  // namespace orvanta::store
 
 #endif  // ORVANTA_PLATFORM_STORE_LIVE_OPENING_H_

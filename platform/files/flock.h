@@ -1,11 +1,11 @@
 // flock, tried again when a signal interrupts it.
-#ifndef ORVANTA_PLATFORM_NAMED_FLOCK_H_
-#define ORVANTA_PLATFORM_NAMED_FLOCK_H_
+#ifndef ORVANTA_PLATFORM_FILES_FLOCK_H_
+#define ORVANTA_PLATFORM_FILES_FLOCK_H_
 
 #include <errno.h>
 #include <sys/file.h>
 
-namespace orvanta::named {
+namespace orvanta::files {
 
 inline int Flock(int fd, int operation) {
   int result;
@@ -15,6 +15,6 @@ inline int Flock(int fd, int operation) {
   return result;
 }
 
-}  // namespace orvanta::named
+}  // namespace orvanta::files
 
-#endif  // ORVANTA_PLATFORM_NAMED_FLOCK_H_
+#endif  // ORVANTA_PLATFORM_FILES_FLOCK_H_
