@@ -117,39 +117,39 @@ bool HiveFolder::StillLeadsTo(std::initializer_list<Named> files) const {
   return true;
 }
 
-LONG PrepareLockFile(const HiveFolder& folder, std::string* problem) {
-  struct stat info;
-  if (fstatat(folder.fd(), kLockFile, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-      (info.st_mode & S_IWOTH) != 0) {
-    // Made anew beside it and renamed over it, so that no process ever finds the name missing.
-    unlinkat(folder.fd(), kNewLockFile, 0);
-    files::Problem p;
-    bool made = false;
-    int fresh = folder.OpenFile(kNewLockFile, O_RDWR | O_CREAT, true, &p, &made);
-    if (fresh < 0) return Refused(p, problem);
-    int error = Allocate(fresh);
-    close(fresh);
-    if (error == 0 && renameat(folder.fd(), kNewLockFile, folder.fd(), kLockFile) != 0) {
-      error = errno;
-    }
-    if (error != 0) {
-      unlinkat(folder.fd(), kNewLockFile, 0);
-      *problem = folder.path() + "/" + kLockFile + ": cannot replace it: " + std::strerror(error);
-      return TranslateError(error, Direction::kWrite);
-    }
-  }
+namespace {
+
+// Opens `name` in the folder, making it when missing, and gives it its pages; a file this call
+// made is removed again when its pages cannot be had.
+LONG OpenAllocated(const HiveFolder& folder, const char* name, std::string* problem) {
   files::Problem p;
   bool created = false;
-  int fd = folder.OpenFile(kLockFile, O_RDWR | O_CREAT, true, &p, &created);
+  int fd = folder.OpenFile(name, O_RDWR | O_CREAT, true, &p, &created);
   if (fd < 0) return Refused(p, problem);
   int error = Allocate(fd);
   close(fd);
-  if (error != 0) {
-    if (created) unlinkat(folder.fd(), kLockFile, 0);
-    *problem = folder.path() + "/" + kLockFile + ": cannot allocate it: " + std::strerror(error);
-    return TranslateError(error, Direction::kWrite);
+  if (error == 0) return ERROR_SUCCESS;
+  if (created) unlinkat(folder.fd(), name, 0);
+  *problem = folder.path() + "/" + name + ": cannot allocate it: " + std::strerror(error);
+  return TranslateError(error, Direction::kWrite);
+}
+
+}  // namespace
+
+LONG PrepareLockFile(const HiveFolder& folder, std::string* problem) {
+  struct stat info;
+  if (fstatat(folder.fd(), kLockFile, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+      (info.st_mode & S_IWOTH) == 0) {
+    return OpenAllocated(folder, kLockFile, problem);
   }
-  return ERROR_SUCCESS;
+  // Made anew beside it and renamed over it, so that no process ever finds the name missing.
+  unlinkat(folder.fd(), kNewLockFile, 0);
+  if (LONG status = OpenAllocated(folder, kNewLockFile, problem)) return status;
+  if (renameat(folder.fd(), kNewLockFile, folder.fd(), kLockFile) == 0) return ERROR_SUCCESS;
+  int error = errno;
+  unlinkat(folder.fd(), kNewLockFile, 0);
+  *problem = folder.path() + "/" + kLockFile + ": cannot replace it: " + std::strerror(error);
+  return TranslateError(error, Direction::kWrite);
 }
 
 const char* MappingOf(FileId id) {
