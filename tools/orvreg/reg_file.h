@@ -1,5 +1,5 @@
-// The .reg text format, both ways, with no store access: a file is parsed into the list of
-// changes it asks for, and key sections are written out as a file.
+// The .reg text format, both ways, with no store access: a file is read as the changes it asks
+// for, one at a time or as a list, and key sections are written out as a file.
 //
 // Read: "Windows Registry Editor Version 5.00" files in UTF-16LE with a byte-order mark, or in
 // 8-bit text (UTF-8, with or without a byte-order mark, unless another code set is named), and
@@ -31,6 +31,7 @@
 #define ORVANTA_TOOLS_ORVREG_REG_FILE_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,35 @@ struct RegReadOptions {
 // The largest file the reader takes, so that a runaway input cannot exhaust memory.
 inline constexpr std::size_t kMaxRegFileBytes = 64u << 20;
 
-// Parses the whole file. On success fills `changes` in file order and, when `warnings` is not
+// Reads a file change by change, in file order, holding only the one at hand: a large file's
+// changes are never all in memory at once. Reading the same bytes again gives the same changes.
+class RegReader {
+ public:
+  // `bytes` and the code set of `options` must outlive the reader. When `warnings` is not null,
+  // each line skipped is added to it as it is read (only the lenient mode skips any).
+  RegReader(std::string_view bytes, const RegReadOptions& options,
+            std::vector<RegWarning>* warnings = nullptr);
+  ~RegReader();
+  RegReader(const RegReader&) = delete;
+  RegReader& operator=(const RegReader&) = delete;
+
+  // Moves to the next change; false after the last one, or at the line that stops the reading
+  // (then error() says where and what). A file that cannot be read at all stops at once.
+  bool Next();
+
+  // The change that Next() moved to, good until the next call. The reader keeps one change and
+  // fills it in place: a value's change keeps its key's path rather than a copy of it.
+  const RegChange& change() const;
+
+  // What stopped the reading; null while nothing has.
+  const RegParseError* error() const;
+
+ private:
+  class Parser;
+  std::unique_ptr<Parser> parser_;
+};
+
+// Reads the whole file. On success fills `changes` in file order and, when `warnings` is not
 // null, `warnings` with the lines skipped (only the lenient mode skips any). On an error leaves
 // both empty and says where and what.
 bool ParseRegFile(std::string_view bytes, std::vector<RegChange>* changes, RegParseError* error,

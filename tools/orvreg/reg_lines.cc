@@ -6,20 +6,23 @@ namespace orvreg {
 namespace {
 
 // The line that starts at `*pos`, without its line end; `*pos` moves past that end.
-template <typename Char>
-std::basic_string_view<Char> TakeLine(std::basic_string_view<Char> text, std::size_t* pos) {
-  constexpr Char kCr = static_cast<Char>('\r');
-  constexpr Char kLf = static_cast<Char>('\n');
+std::string_view TakeLine(std::string_view text, std::size_t* pos) {
   std::size_t end = *pos;
-  while (end < text.size() && text[end] != kCr && text[end] != kLf) ++end;
-  std::basic_string_view<Char> line = text.substr(*pos, end - *pos);
-  if (end + 1 < text.size() && text[end] == kCr && text[end + 1] == kLf) ++end;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  std::string_view line = text.substr(*pos, end - *pos);
+  if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
   *pos = end + 1;
   return line;
 }
 
+// The UTF-16LE code unit at byte `at`.
+char16_t UnitAt(std::string_view bytes, std::size_t at) {
+  return static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
+                               static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
 bool HasUnpairedSurrogate(std::wstring_view text) {
-  // Pairs were joined into one character when the file was decoded; what is left is alone.
+  // Pairs were joined into one character when the line was decoded; what is left is alone.
   for (wchar_t c : text) {
     if (c >= 0xD800 && c <= 0xDFFF) return true;
   }
@@ -45,27 +48,42 @@ bool RegLines::Open(std::string_view bytes, CodeSet* code_set, RegParseError* er
       return false;
     }
     utf16_ = true;
-    wide_ = orvanta::text::WideFromUtf16LeBytes(bytes.data(), bytes.size());
     // Some editors pad a file with zero characters at its end.
-    while (!wide_.empty() && wide_.back() == L'\0') wide_.pop_back();
+    while (bytes.size() >= 2 && UnitAt(bytes, bytes.size() - 2) == u'\0') bytes.remove_suffix(2);
+    bytes_ = bytes;
   } else if (starts("\xEF\xBB\xBF")) {
-    narrow_ = bytes.substr(3);
+    bytes_ = bytes.substr(3);
   } else {
-    narrow_ = bytes;
+    bytes_ = bytes;
     if (code_set != nullptr) code_set_ = code_set;
   }
   return true;
 }
 
+void RegLines::TakeUtf16Line(std::wstring* text) {
+  units_.clear();
+  std::size_t end = pos_;
+  for (; end < bytes_.size(); end += 2) {
+    char16_t unit = UnitAt(bytes_, end);
+    if (unit == u'\r' || unit == u'\n') break;
+    units_.push_back(unit);
+  }
+  if (end + 2 < bytes_.size() && UnitAt(bytes_, end) == u'\r' && UnitAt(bytes_, end + 2) == u'\n') {
+    end += 2;
+  }
+  pos_ = end + 2;
+  text->clear();
+  orvanta::text::AppendWide(units_, *text);
+}
+
 bool RegLines::Next(std::wstring* text, std::string* problem) {
-  std::size_t size = utf16_ ? wide_.size() : narrow_.size();
-  if (pos_ >= size && number_ > 0) return false;
+  if (pos_ >= bytes_.size() && number_ > 0) return false;
   ++number_;
   problem->clear();
   if (utf16_) {
-    text->assign(TakeLine<wchar_t>(wide_, &pos_));
+    TakeUtf16Line(text);
     if (HasUnpairedSurrogate(*text)) *problem = "the line holds an unpaired UTF-16 surrogate";
-  } else if (!code_set_->Decode(TakeLine<char>(narrow_, &pos_), text)) {
+  } else if (!code_set_->Decode(TakeLine(bytes_, &pos_), text)) {
     *problem = code_set_->Invalid("the line");
   }
   if (problem->empty() && text->find(L'\0') != std::wstring::npos) {

@@ -2,7 +2,8 @@
 //
 // The first bytes tell the encoding: a UTF-16LE byte-order mark, a UTF-8 one, or none, in which
 // case the text is in the code set the caller gives (UTF-8 unless one is named). A line ends at
-// CR LF, at LF or at a lone CR, as the Windows tools take them, mixed in one file or not.
+// CR LF, at LF or at a lone CR, as the Windows tools take them, mixed in one file or not. Each
+// line is decoded as it is taken, so that a large file is never held a second time as text.
 #ifndef ORVANTA_TOOLS_ORVREG_REG_LINES_H_
 #define ORVANTA_TOOLS_ORVREG_REG_LINES_H_
 
@@ -36,11 +37,14 @@ class RegLines {
   CodeSet& code_set() { return *code_set_; }
 
  private:
+  // The next UTF-16 line's text into `text`.
+  void TakeUtf16Line(std::wstring* text);
+
   CodeSet utf8_;
   CodeSet* code_set_ = &utf8_;
   bool utf16_ = false;
-  std::wstring wide_;
-  std::string_view narrow_;
+  std::string_view bytes_;  // after the byte-order mark
+  std::u16string units_;    // the UTF-16 line being decoded, kept for its capacity
   std::size_t pos_ = 0;
   std::size_t number_ = 0;
 };

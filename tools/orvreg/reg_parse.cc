@@ -1,5 +1,5 @@
-// The .reg reader: the whole file is checked and turned into changes before anything is applied,
-// so that a mistake anywhere changes nothing and can be reported by its line.
+// The .reg reader: line by line, each line checked, so that a caller that reads the whole file
+// before it applies anything changes nothing for a mistake anywhere and can report its line.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -80,23 +80,27 @@ std::string Excerpt(std::wstring_view text) {
   return shown;
 }
 
-class Parser {
- public:
-  Parser(RegLines* lines, bool lenient) : lines_(lines), lenient_(lenient) {}
+}  // namespace
 
-  bool Run(std::vector<RegChange>* changes, std::vector<RegWarning>* warnings,
-           RegParseError* error) {
-    if (Header()) {
-      while (!stopped_ && NextLine()) Entry();
-    }
-    if (stopped_) {
-      *error = std::move(error_);
-      return false;
-    }
-    *changes = std::move(changes_);
-    if (warnings != nullptr) *warnings = std::move(warnings_);
-    return true;
+class RegReader::Parser {
+ public:
+  Parser(std::string_view bytes, const RegReadOptions& options, std::vector<RegWarning>* warnings)
+      : lenient_(options.lenient), warnings_(warnings) {
+    if (!lines_.Open(bytes, options.code_set, &error_)) stopped_ = true;
   }
+
+  bool Next() {
+    if (!started_) {
+      started_ = true;
+      ended_ = stopped_ || !Header();
+    }
+    found_ = false;
+    while (!ended_ && !stopped_ && !found_ && NextLine()) Entry();
+    return found_ && !stopped_;
+  }
+
+  const RegChange& change() const { return current_; }
+  const RegParseError* error() const { return stopped_ ? &error_ : nullptr; }
 
  private:
   // Where the last key line left the values that follow it.
@@ -105,20 +109,22 @@ class Parser {
   // with the value dropped.
   enum class Continued { kData, kEnd, kDropped };
 
-  bool NextLine() { return lines_->Next(&line_, &line_problem_); }
+  bool NextLine() { return lines_.Next(&line_, &line_problem_); }
 
   // A line that the Windows tools skip: the end of the reading in the strict mode; in the
   // lenient mode a warning, saying what is left out. Returns false, for `return Skip(...)`.
   bool Skip(std::string why, const char* left_out) {
     if (!lenient_) return Refuse(std::move(why));
-    warnings_.push_back({lines_->number(), Message({why, "; ", left_out})});
+    if (warnings_ != nullptr) {
+      warnings_->push_back({lines_.number(), Message({why, "; ", left_out})});
+    }
     return false;
   }
 
   // What neither mode can read faithfully. The first reason stands. Returns false.
   bool Refuse(std::string why, std::size_t line = 0) {
     if (stopped_) return false;
-    error_ = {line != 0 ? line : lines_->number(), std::move(why)};
+    error_ = {line != 0 ? line : lines_.number(), std::move(why)};
     stopped_ = true;
     return false;
   }
@@ -146,7 +152,7 @@ class Parser {
       Refuse(line_problem_);
       return;
     }
-    entry_line_ = lines_->number();
+    entry_line_ = lines_.number();
     if (text.front() == L'[') {
       KeyLine(text);
     } else if (text.front() == L'"' || text.front() == L'@') {
@@ -158,7 +164,23 @@ class Parser {
     }
   }
 
-  void Add(Change change) { changes_.push_back({entry_line_, root_, std::move(change)}); }
+  // The current change, filled in by the entry just read, is the next that the reader gives.
+  void Found() {
+    current_.line = entry_line_;
+    found_ = true;
+  }
+
+  // A key line's change, whose path the values after it keep.
+  void FoundKey(Change::Kind kind, std::wstring path) {
+    current_.root = root_;
+    Change& change = current_.change;
+    change.kind = kind;
+    change.path = std::move(path);
+    change.name.clear();
+    change.type = REG_NONE;
+    change.data.clear();
+    Found();
+  }
 
   bool KeyLine(std::wstring_view text) {
     // Whatever this line turns out to be, the values after it are not the previous key's.
@@ -179,14 +201,8 @@ class Parser {
     if (const char* problem = KeyPathProblem(name.path)) return Skip(problem, kKeySkipped);
     if (remove && name.path.empty()) return Skip("a whole root cannot be deleted", kKeySkipped);
     root_ = name.root;
-    if (remove) {
-      key_state_ = KeyState::kDeleted;
-      Add({Change::Kind::kDeleteTree, std::move(name.path), {}, REG_NONE, {}});
-      return true;
-    }
-    key_state_ = KeyState::kOpen;
-    path_ = name.path;
-    Add({Change::Kind::kCreateKey, std::move(name.path), {}, REG_NONE, {}});
+    key_state_ = remove ? KeyState::kDeleted : KeyState::kOpen;
+    FoundKey(remove ? Change::Kind::kDeleteTree : Change::Kind::kCreateKey, std::move(name.path));
     return true;
   }
 
@@ -241,20 +257,25 @@ class Parser {
 
   bool ValueLine(std::wstring_view text) {
     if (std::string why = NoKey(); !why.empty()) return Skip(std::move(why), kLineSkipped);
-    std::wstring name;
+    // Filled in place, after the key's path that it keeps; a value that is skipped leaves
+    // nothing that the next one does not set again.
+    Change& change = current_.change;
+    change.name.clear();
+    change.type = REG_NONE;
+    change.data.clear();
     if (text.front() == L'@') {
       text.remove_prefix(1);
-    } else if (!Quoted(&text, &name)) {
+    } else if (!Quoted(&text, &change.name)) {
       return false;
     }
-    if (const char* problem = ValueNameProblem(name)) return Skip(problem, kValueSkipped);
+    if (const char* problem = ValueNameProblem(change.name)) return Skip(problem, kValueSkipped);
     SkipBlanks(&text);
     if (text.empty() || text.front() != L'=') {
       return Skip("expected = after the value's name", kValueSkipped);
     }
     text.remove_prefix(1);
     SkipBlanks(&text);
-    Change change{Change::Kind::kSetValue, path_, std::move(name), REG_NONE, {}};
+    change.kind = Change::Kind::kSetValue;
     if (!text.empty() && text.front() == L'-') {
       if (!AtEnd(text.substr(1))) return false;
       change.kind = Change::Kind::kDeleteValue;
@@ -273,7 +294,7 @@ class Parser {
                            "\": expected \"text\", dword:, hex:, hex(N): or -"}),
                   kValueSkipped);
     }
-    Add(std::move(change));
+    Found();
     return true;
   }
 
@@ -319,8 +340,8 @@ class Parser {
   bool WidenText(std::uint32_t type, Bytes* data) {
     std::wstring text;
     std::string_view narrow(reinterpret_cast<const char*>(data->data()), data->size());
-    if (!lines_->code_set().Decode(narrow, &text)) {
-      return Refuse(lines_->code_set().Invalid(Message(
+    if (!lines_.code_set().Decode(narrow, &text)) {
+      return Refuse(lines_.code_set().Invalid(Message(
                         {"the hex(", std::to_string(type), ") text of this REGEDIT4 file"})),
                     entry_line_);
     }
@@ -393,8 +414,9 @@ class Parser {
     return Continued::kEnd;
   }
 
-  RegLines* lines_;
+  RegLines lines_;
   bool lenient_;
+  std::vector<RegWarning>* warnings_;
   std::wstring line_;
   std::string line_problem_;
   std::size_t entry_line_ = 0;
@@ -402,22 +424,39 @@ class Parser {
   KeyState key_state_ = KeyState::kNone;
   std::size_t key_line_ = 0;
   HKEY root_ = nullptr;
-  std::wstring path_;
-  std::vector<RegChange> changes_;
-  std::vector<RegWarning> warnings_;
+  RegChange current_{};
+  bool found_ = false;  // Next() has a change to give
+  bool started_ = false;
+  bool ended_ = false;  // no entry is to be read after the header
   RegParseError error_;
   bool stopped_ = false;
 };
 
-}  // namespace
+RegReader::RegReader(std::string_view bytes, const RegReadOptions& options,
+                     std::vector<RegWarning>* warnings)
+    : parser_(std::make_unique<Parser>(bytes, options, warnings)) {}
+
+RegReader::~RegReader() = default;
+
+bool RegReader::Next() { return parser_->Next(); }
+
+const RegChange& RegReader::change() const { return parser_->change(); }
+
+const RegParseError* RegReader::error() const { return parser_->error(); }
 
 bool ParseRegFile(std::string_view bytes, std::vector<RegChange>* changes, RegParseError* error,
                   const RegReadOptions& options, std::vector<RegWarning>* warnings) {
   changes->clear();
   if (warnings != nullptr) warnings->clear();
-  RegLines lines;
-  if (!lines.Open(bytes, options.code_set, error)) return false;
-  return Parser(&lines, options.lenient).Run(changes, warnings, error);
+  RegReader reader(bytes, options, warnings);
+  while (reader.Next()) changes->push_back(reader.change());
+  if (const RegParseError* stopped = reader.error()) {
+    *error = *stopped;
+    changes->clear();
+    if (warnings != nullptr) warnings->clear();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace orvreg
