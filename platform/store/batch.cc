@@ -5,9 +5,8 @@
 #include "platform/store/records.h"
 
 namespace orvanta::store {
-namespace {
 
-LONG Apply(Tx& tx, const Change& change) {
+LONG ApplyChange(Tx& tx, const Change& change) {
   KeyPath path;
   if (LONG status = KeyPath::Parse(change.path.c_str(), &path)) return status;
   std::uint64_t key = 0;
@@ -37,15 +36,13 @@ LONG Apply(Tx& tx, const Change& change) {
   return ERROR_INVALID_PARAMETER;
 }
 
-}  // namespace
-
 LONG ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed) {
   if (root != HKEY_LOCAL_MACHINE && root != HKEY_CURRENT_USER) return ERROR_INVALID_HANDLE;
   Hive& hive = Hive::Of(root == HKEY_LOCAL_MACHINE ? Root::kMachine : Root::kUser);
   std::size_t index = 0;
   LONG status = hive.Write([&](Tx& tx) {
     for (index = 0; index < changes.size(); ++index) {
-      if (LONG s = Apply(tx, changes[index])) return s;
+      if (LONG s = ApplyChange(tx, changes[index])) return s;
     }
     return ERROR_SUCCESS;
   });

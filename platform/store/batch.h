@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvanta/platform.h"
+#include "platform/store/tx.h"
 
 namespace orvanta::store {
 
@@ -26,6 +27,9 @@ struct Change {
   DWORD type = REG_NONE;
   std::vector<BYTE> data;
 };
+
+// Applies `change` in the write transaction `tx`, as ApplyChanges applies each of its changes.
+LONG ApplyChange(Tx& tx, const Change& change);
 
 // Applies `changes` in order to the hive of `root` (HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER) in
 // one write transaction. On the first failure nothing is changed; `*failed`, when given, receives

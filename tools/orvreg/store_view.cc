@@ -78,27 +78,7 @@ LONG TxView::FindValue(const std::wstring& path, const std::wstring& name, bool*
 
 LONG TxView::Apply(const Change& change) {
   resolved_ = false;
-  KeyPath path;
-  if (LONG status = KeyPath::Parse(change.path.c_str(), &path)) return status;
-  std::uint64_t key = 0;
-  bool created = false;
-  Utf16Name name;
-  switch (change.kind) {
-    case Change::Kind::kCreateKey:
-      return tx_.CreatePath(kRootKeyId, path, &key, &created);
-    case Change::Kind::kDeleteTree:
-      // A root stays, as RegDeleteKeyW keeps it.
-      return path.empty() ? ERROR_ACCESS_DENIED : tx_.DeleteTree(kRootKeyId, path);
-    case Change::Kind::kSetValue:
-      if (LONG status = orvanta::store::ParseValueName(change.name.c_str(), &name)) return status;
-      if (LONG status = tx_.CreatePath(kRootKeyId, path, &key, &created)) return status;
-      return tx_.PutValue(key, name.view(), change.type, change.data.data(), change.data.size());
-    case Change::Kind::kDeleteValue:
-      if (LONG status = orvanta::store::ParseValueName(change.name.c_str(), &name)) return status;
-      if (LONG status = tx_.Resolve(kRootKeyId, path, &key)) return status;
-      return tx_.DeleteValue(key, name.view());
-  }
-  return ERROR_INVALID_PARAMETER;
+  return orvanta::store::ApplyChange(tx_, change);
 }
 
 DryRunView::Node* DryRunView::Find(const std::wstring& path, bool* base_counts) {
