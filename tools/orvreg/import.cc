@@ -1,7 +1,5 @@
 // orvreg import FILE: a .reg file, all of it or nothing.
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/file_io.h"
@@ -20,15 +18,14 @@ int RunImport(const Args& args) {
   if (args.Has("--json") && !args.Has("--dry-run")) {
     return Fail(kName, kUsage, "--json lists the changes of a dry run; it needs --dry-run");
   }
-  const std::string& file = args.positional[0];
+  const std::string& name = args.positional[0];
   std::string bytes, why;
-  if (!ReadWholeFile(file, kMaxRegFileBytes, &bytes, &why)) {
-    return Fail(kName, kFailed, file + ": " + why);
+  if (!ReadWholeFile(name, kMaxRegFileBytes, &bytes, &why)) {
+    return Fail(kName, kFailed, name + ": " + why);
   }
-  std::vector<RegChange> changes;
-  if (int code = ParseImportFile(args, bytes, &changes)) return code;
-  return ApplyImport(file == "-" ? "standard input" : file, changes,
-                     {args.Has("--dry-run"), args.Has("--json")});
+  ImportFile file;
+  if (int code = file.Open(args, bytes)) return code;
+  return ApplyImport(file, {args.Has("--dry-run"), args.Has("--json")});
 }
 
 }  // namespace orvreg
