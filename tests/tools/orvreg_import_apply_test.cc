@@ -156,6 +156,41 @@ TEST_F(OrvregImportApplyTest, AFileThatChangesNothingWritesNothing) {
   EXPECT_EQ(Version(store::Root::kMachine), machine);
 }
 
+// In a file for both hives, each hive is written when one of its own changes is real, wherever
+// that change stands and whatever the other hive's changes are.
+TEST_F(OrvregImportApplyTest, AFileForBothHivesWritesEachHiveThatItChanges) {
+  const std::string user_same = "[HKEY_CURRENT_USER\\Software\\Lab]\r\n\"Same\"=\"text\"\r\n";
+  const std::string machine_same =
+      "[HKEY_LOCAL_MACHINE\\Software\\Lab]\r\n\"Path\"=\"C:\\\\Lab\"\r\n";
+  auto user_new = [](int n) {
+    return "[HKEY_CURRENT_USER\\Software\\Lab]\r\n\"Case\"=dword:" + std::to_string(n) + "\r\n";
+  };
+  auto machine_new = [](int n) {
+    return "[HKEY_LOCAL_MACHINE\\Software\\Lab]\r\n\"Case\"=dword:" + std::to_string(n) + "\r\n";
+  };
+  struct Case {
+    std::string body;
+    bool user_written;
+    bool machine_written;
+    const char* out;
+  } const cases[] = {
+      {machine_same + user_new(1), true, false, "1 change applied"},
+      {user_same + machine_same + user_new(2), true, false, "1 change applied"},
+      {user_same + machine_new(3), false, true, "1 change applied"},
+      {machine_same + user_same + machine_new(4), false, true, "1 change applied"},
+      {machine_new(5) + user_same + user_new(6), true, true, "2 changes applied"},
+      {user_same + machine_same + user_same, false, false, "no changes"},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t user = Version(store::Root::kUser);
+    const std::uint64_t machine = Version(store::Root::kMachine);
+    ToolRun run = Import("", kHeader + c.body);
+    EXPECT_EQ(run.out, FilePath("in.reg") + ": " + c.out + "\n") << c.body << run.err;
+    EXPECT_EQ(Version(store::Root::kUser) != user, c.user_written) << c.body;
+    EXPECT_EQ(Version(store::Root::kMachine) != machine, c.machine_written) << c.body;
+  }
+}
+
 // A user who may not write the machine hive reads its published copies: a dry run tells that
 // user what a file would change there, and the import itself is refused.
 TEST_F(OrvregImportApplyTest, AUserWhoMayNotWriteTheMachineHiveSeesWhatAFileWouldChange) {
