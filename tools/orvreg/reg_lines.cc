@@ -61,19 +61,17 @@ bool RegLines::Open(std::string_view bytes, CodeSet* code_set, RegParseError* er
 }
 
 void RegLines::TakeUtf16Line(std::wstring* text) {
-  units_.clear();
+  auto ends_line = [](char16_t unit) { return unit == u'\r' || unit == u'\n'; };
   std::size_t end = pos_;
-  for (; end < bytes_.size(); end += 2) {
-    char16_t unit = UnitAt(bytes_, end);
-    if (unit == u'\r' || unit == u'\n') break;
-    units_.push_back(unit);
-  }
+  while (end < bytes_.size() && !ends_line(UnitAt(bytes_, end))) end += 2;
+  units_.resize((end - pos_) / 2);
+  for (std::size_t i = 0; i < units_.size(); ++i) units_[i] = UnitAt(bytes_, pos_ + 2 * i);
   if (end + 2 < bytes_.size() && UnitAt(bytes_, end) == u'\r' && UnitAt(bytes_, end + 2) == u'\n') {
     end += 2;
   }
   pos_ = end + 2;
-  text->clear();
-  orvanta::text::AppendWide(units_, *text);
+  text->resize(orvanta::text::WideLength(units_));
+  orvanta::text::WriteWide(units_, text->data());
 }
 
 bool RegLines::Next(std::wstring* text, std::string* problem) {
