@@ -2,6 +2,7 @@
 // before it applies anything changes nothing for a mistake anywhere and can report its line.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
