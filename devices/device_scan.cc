@@ -5,6 +5,7 @@
 #include "devices/version_filter.h"
 #include "orvanta/regkey.h"
 #include "platform/failure_boundary.h"
+#include "registry/read_ahead.h"
 
 namespace orvanta::devices {
 namespace {
@@ -37,6 +38,7 @@ bool ReadScannedRecord(CKRegKey& devices_key, const CString& name, const CString
   // looked up once per scan instead of once per device. Held open for all of its values.
   CKRegKey key(devices_key, name, 0, 0);
   if (!key.IsValid() || !key.Open(KEY_READ)) return false;
+  registry::ReadValuesAhead(key);
   bool has_orva_version = ReadOrvaVersion(key, version, record);
   if (!Kept(keep, has_orva_version, record.orva_version, version)) return false;
   ReadOtherValues(key, version, record);

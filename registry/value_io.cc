@@ -1,22 +1,39 @@
 #include "registry/value_io.h"
 
+#include "platform/key_reading.h"
 #include "platform/registry.h"
 #include "platform/text/utf16.h"
 
 namespace orvanta::registry {
 namespace {
 
-constexpr DWORD kNameBufferLength = 512;
+// The listing buffers of the key object hold 512 characters, terminator included.
+constexpr std::size_t kLongestName = 511;
 
-template <typename Enumerate>
-void ListNames(Enumerate enumerate, CStringArray& names) {
-  names.RemoveAll();
-  for (DWORD index = 0;; ++index) {
-    wchar_t name[kNameBufferLength];
-    DWORD length = kNameBufferLength;
-    if (enumerate(index, name, &length) != ERROR_SUCCESS) return;
-    names.Add(CString(name, static_cast<int>(length)));
+// Fills a CStringArray in listing order, each name made once where it stays.
+class ArraySink final : public platform::NameSink {
+ public:
+  explicit ArraySink(CStringArray& names) : names_(names) {}
+  ~ArraySink() override { names_.SetSize(static_cast<INT_PTR>(filled_)); }
+  ArraySink(const ArraySink&) = delete;
+  ArraySink& operator=(const ArraySink&) = delete;
+
+  void Expect(std::size_t count) override { names_.SetSize(static_cast<INT_PTR>(count)); }
+  bool Take(const wchar_t* name, std::size_t length) override {
+    if (filled_ == static_cast<std::size_t>(names_.GetSize())) names_.SetSize(names_.GetSize() + 1);
+    names_.ElementAt(static_cast<INT_PTR>(filled_++)) = CString(name, static_cast<int>(length));
+    return true;
   }
+
+ private:
+  CStringArray& names_;
+  std::size_t filled_ = 0;
+};
+
+void ListNames(HKEY key, platform::Listed what, CStringArray& names) {
+  names.RemoveAll();
+  ArraySink sink(names);
+  platform::ListNames(key, what, kLongestName, sink);
 }
 
 }  // namespace
@@ -77,19 +94,11 @@ bool SetText(HKEY key, const wchar_t* name, const wchar_t* text) {
 }
 
 void ListSubKeyNames(HKEY key, CStringArray& names) {
-  ListNames(
-      [key](DWORD index, wchar_t* name, DWORD* length) {
-        return RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
-      },
-      names);
+  ListNames(key, platform::Listed::kSubKeys, names);
 }
 
 void ListValueNames(HKEY key, CStringArray& names) {
-  ListNames(
-      [key](DWORD index, wchar_t* name, DWORD* length) {
-        return RegEnumValueW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
-      },
-      names);
+  ListNames(key, platform::Listed::kValues, names);
 }
 
 }  // namespace orvanta::registry

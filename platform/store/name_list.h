@@ -21,8 +21,10 @@ class NameList {
 
   // Appends a name from its little-endian UTF-16 bytes.
   void AppendLittleEndian(const unsigned char* bytes, std::size_t byte_count) {
-    for (std::size_t i = 0; i + 1 < byte_count; i += 2) {
-      text_.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    std::size_t at = text_.size();
+    text_.resize(at + byte_count / 2);
+    for (std::size_t i = 0; i < byte_count / 2; ++i) {
+      text_[at + i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
   }

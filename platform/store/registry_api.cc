@@ -1,21 +1,24 @@
-// The nine registry operations over the store: argument checks, handles and access rights here;
-// the data work in Tx, one transaction per call.
+// The registry operations over the store that open, read and change keys and values: argument
+// checks, handles and access rights here; the data work in Tx, one transaction per call. The
+// listings are in registry_listing.cc.
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <memory>
 
 #include "platform/registry.h"
 #include "platform/store/handles.h"
 #include "platform/store/hive.h"
 #include "platform/store/key_path.h"
+#include "platform/store/registry_calls.h"
 #include "platform/store/testing.h"
+#include "platform/store/values_ahead.h"
 #include "platform/text/utf16.h"
 
+using orvanta::store::Grants;
 using orvanta::store::Hive;
 using orvanta::store::KeyHandle;
 using orvanta::store::KeyPath;
-using orvanta::store::Listing;
+using orvanta::store::NoThrow;
 using orvanta::store::Operation;
 using orvanta::store::Table;
 using orvanta::store::TakeFault;
@@ -24,72 +27,11 @@ using orvanta::store::Tx;
 namespace {
 
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
-constexpr std::size_t kListingChunk = 256;
-
-bool Grants(const KeyHandle& handle, REGSAM rights) { return (handle.access & rights) != 0; }
 
 // Opening with write rights on a hive this process may not write is refused up front, as Windows
 // refuses it to a user who is not an administrator.
 LONG CheckRequestedAccess(Hive& hive, REGSAM desired) {
   return (desired & kWriteRights) != 0 ? hive.CheckWritable() : ERROR_SUCCESS;
-}
-
-// Passes the name at `index` of a key's sub-keys or values to `use`, reading on from where the
-// last call stopped.
-template <typename Use>
-LONG WithListedName(KeyHandle& handle, Table table, DWORD index, Use&& use) {
-  Hive& hive = Hive::Of(handle.root);
-  std::lock_guard<std::mutex> lock(handle.mutex);
-  Listing& listing = handle.ListingOf(table);
-  orvanta::store::HiveState state = hive.State();
-  bool current = listing.started && listing.version == state.version;
-  if (!current && state.serial != 0) {
-    // The same key listed a moment ago, through this handle or another: the names are shared.
-    if (auto names = orvanta::store::FindCachedListing(handle.root, state, handle.id, table)) {
-      listing = Listing{};
-      listing.started = true;
-      listing.version = state.version;
-      listing.cursor.complete = true;
-      listing.names = std::move(names);
-      current = true;
-    }
-  }
-  if (!current || (index >= listing.names->size() && !listing.cursor.complete)) {
-    LONG status = hive.Read([&](Tx& tx) {
-      if (!listing.started || listing.version != tx.SnapshotId()) {
-        listing = Listing{};
-        listing.started = true;
-        listing.version = tx.SnapshotId();
-        listing.names = std::make_shared<orvanta::store::NameList>();
-      }
-      while (index >= listing.names->size() && !listing.cursor.complete) {
-        std::size_t want = std::max(kListingChunk, index + 1 - listing.names->size());
-        if (LONG s = tx.ListNames(table, handle.id, want, &listing.cursor, listing.names.get())) {
-          return s;
-        }
-      }
-      return ERROR_SUCCESS;
-    });
-    if (status != ERROR_SUCCESS) {
-      listing = Listing{};
-      return status;
-    }
-    if (listing.cursor.complete && state.serial != 0 && listing.version == state.version) {
-      orvanta::store::RememberListing(handle.root, state, handle.id, table, listing.names);
-    }
-  }
-  if (index >= listing.names->size()) return ERROR_NO_MORE_ITEMS;
-  return use((*listing.names)[index]);
-}
-
-// Copies a listed name into the caller's buffer of `*length` wchar_t, terminator included.
-LONG CopyName(std::u16string_view units, wchar_t* out, DWORD* length) {
-  std::size_t wide = orvanta::text::WideLength(units);
-  if (wide + 1 > *length) return ERROR_MORE_DATA;
-  orvanta::text::WriteWide(units, out);
-  out[wide] = L'\0';
-  *length = static_cast<DWORD>(wide);
-  return ERROR_SUCCESS;
 }
 
 // Fills type, data and size as RegQueryValueExW does.
@@ -104,32 +46,6 @@ LONG CopyValue(const orvanta::store::ValueView& value, DWORD* type, BYTE* data, 
   }
   if (size != nullptr) *size = static_cast<DWORD>(value.size);
   return ERROR_SUCCESS;
-}
-
-// Reads a value, answering from the lookup cache while the hive is unchanged.
-LONG ReadValue(KeyHandle& handle, const wchar_t* name, DWORD* type, BYTE* data, DWORD* size) {
-  Hive& hive = Hive::Of(handle.root);
-  std::wstring_view spelt = name != nullptr ? std::wstring_view(name) : std::wstring_view();
-  orvanta::store::HiveState state = hive.State();
-  orvanta::store::CachedValue cached;
-  if (orvanta::store::FindCachedValue(handle.root, state, handle.id, spelt, &cached)) {
-    if (cached.status != ERROR_SUCCESS) return cached.status;
-    return CopyValue({cached.type, cached.data, cached.size}, type, data, size);
-  }
-  orvanta::store::Utf16Name value_name;
-  if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
-  return hive.Read([&](Tx& tx) {
-    orvanta::store::ValueView value{0, nullptr, 0};
-    LONG status = tx.GetValue(handle.id, value_name.view(), &value);
-    // Only answers from an open hive are kept: one that is missing (or cannot be opened) is
-    // looked at afresh each time, so that it is seen as soon as it appears or fails.
-    if ((status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) && state.serial != 0 &&
-        tx.SnapshotId() == state.version) {
-      orvanta::store::RememberValue(handle.root, state, handle.id, spelt, status, value.type,
-                                    value.data, value.size);
-    }
-    return status == ERROR_SUCCESS ? CopyValue(value, type, data, size) : status;
-  });
 }
 
 // Finds the key at `sub_key` below `start`, answering from the lookup cache while the hive is
@@ -245,7 +161,7 @@ LSTATUS DoRegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD
   if (handle == nullptr) return ERROR_INVALID_HANDLE;
   if (reserved != nullptr || (data != nullptr && size == nullptr)) return ERROR_INVALID_PARAMETER;
   if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  return ReadValue(*handle, name, type, data, size);
+  return orvanta::store::ReadValue(*handle, name, type, data, size);
 }
 
 LSTATUS DoRegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWORD type,
@@ -261,55 +177,6 @@ LSTATUS DoRegSetValueExW(HKEY key, const wchar_t* name, DWORD /*reserved*/, DWOR
   return Hive::Of(handle->root).Write([&](Tx& tx) {
     return tx.PutValue(handle->id, value_name.view(), type, data, size);
   });
-}
-
-LSTATUS DoRegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
-                        wchar_t* /*class_name*/, DWORD* class_length, PFILETIME last_write) {
-  if (LONG fault = TakeFault(Operation::kEnumKey)) return fault;
-  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
-  if (handle == nullptr) return ERROR_INVALID_HANDLE;
-  if (name == nullptr || name_length == nullptr || reserved != nullptr) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  if (!Grants(*handle, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  if (LONG status = WithListedName(*handle, Table::kKeys, index, [&](std::u16string_view found) {
-        return CopyName(found, name, name_length);
-      })) {
-    return status;
-  }
-  if (class_length != nullptr) *class_length = 0;
-  if (last_write != nullptr) *last_write = FILETIME{0, 0};
-  return ERROR_SUCCESS;
-}
-
-LSTATUS DoRegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
-                        DWORD* type, BYTE* data, DWORD* size) {
-  if (LONG fault = TakeFault(Operation::kEnumValue)) return fault;
-  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
-  if (handle == nullptr) return ERROR_INVALID_HANDLE;
-  if (name == nullptr || name_length == nullptr || reserved != nullptr ||
-      (data != nullptr && size == nullptr)) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  std::u16string found;
-  if (LONG status = WithListedName(*handle, Table::kValues, index, [&](std::u16string_view listed) {
-        found = listed;
-        return ERROR_SUCCESS;
-      })) {
-    return status;
-  }
-  if (orvanta::text::WideLength(found) + 1 > *name_length) return ERROR_MORE_DATA;
-  // A data buffer that is too small still gets the name, the type and the size it needs, and is
-  // left as it was.
-  LONG value_status = ERROR_SUCCESS;
-  if (type != nullptr || data != nullptr || size != nullptr) {
-    std::wstring wide = orvanta::text::ToWide(found);
-    value_status = ReadValue(*handle, wide.c_str(), type, data, size);
-    if (value_status != ERROR_SUCCESS && value_status != ERROR_MORE_DATA) return value_status;
-  }
-  LONG name_status = CopyName(found, name, name_length);
-  return name_status != ERROR_SUCCESS ? name_status : value_status;
 }
 
 LSTATUS DoRegDeleteValueW(HKEY key, const wchar_t* name) {
@@ -335,17 +202,42 @@ LSTATUS DoRegDeleteKeyW(HKEY key, const wchar_t* sub_key) {
   return Hive::Of(handle->root).Write([&](Tx& tx) { return tx.DeleteKey(handle->id, path); });
 }
 
-// The registry operations never throw: memory running out is reported as such.
-template <typename Call>
-LSTATUS NoThrow(Call&& call) noexcept {
-  try {
-    return call();
-  } catch (const std::exception&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
+}  // namespace
+
+namespace orvanta::store {
+
+LONG ReadValue(KeyHandle& handle, const wchar_t* name, DWORD* type, BYTE* data, DWORD* size) {
+  Hive& hive = Hive::Of(handle.root);
+  std::wstring_view spelt = name != nullptr ? std::wstring_view(name) : std::wstring_view();
+  orvanta::store::HiveState state = hive.State();
+  orvanta::store::CachedValue cached;
+  if (orvanta::store::FindCachedValue(handle.root, state, handle.id, spelt, &cached)) {
+    if (cached.status != ERROR_SUCCESS) return cached.status;
+    return CopyValue({cached.type, cached.data, cached.size}, type, data, size);
   }
+  orvanta::store::Utf16Name value_name;
+  if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
+  if (FindValueAhead(handle.root, state, handle.id, value_name.view(), &cached)) {
+    RememberValue(handle.root, state, handle.id, spelt, cached.status, cached.type, cached.data,
+                  cached.size);
+    if (cached.status != ERROR_SUCCESS) return cached.status;
+    return CopyValue({cached.type, cached.data, cached.size}, type, data, size);
+  }
+  return hive.Read([&](Tx& tx) {
+    orvanta::store::ValueView value{0, nullptr, 0};
+    LONG status = tx.GetValue(handle.id, value_name.view(), &value);
+    // Only answers from an open hive are kept: one that is missing (or cannot be opened) is
+    // looked at afresh each time, so that it is seen as soon as it appears or fails.
+    if ((status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) && state.serial != 0 &&
+        tx.SnapshotId() == state.version) {
+      orvanta::store::RememberValue(handle.root, state, handle.id, spelt, status, value.type,
+                                    value.data, value.size);
+    }
+    return status == ERROR_SUCCESS ? CopyValue(value, type, data, size) : status;
+  });
 }
 
-}  // namespace
+}  // namespace orvanta::store
 
 LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM desired,
                       PHKEY result) {
@@ -373,20 +265,6 @@ LSTATUS RegQueryValueExW(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* 
 LSTATUS RegSetValueExW(HKEY key, const wchar_t* name, DWORD reserved, DWORD type, const BYTE* data,
                        DWORD size) {
   return NoThrow([&] { return DoRegSetValueExW(key, name, reserved, type, data, size); });
-}
-
-LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
-                      wchar_t* class_name, DWORD* class_length, PFILETIME last_write) {
-  return NoThrow([&] {
-    return DoRegEnumKeyExW(key, index, name, name_length, reserved, class_name, class_length,
-                           last_write);
-  });
-}
-
-LSTATUS RegEnumValueW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
-                      DWORD* type, BYTE* data, DWORD* size) {
-  return NoThrow(
-      [&] { return DoRegEnumValueW(key, index, name, name_length, reserved, type, data, size); });
 }
 
 LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name) {

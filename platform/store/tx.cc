@@ -24,9 +24,9 @@ void AppendName(Table table, const MDB_val& record, NameList& names) {
   names.AppendLittleEndian(reinterpret_cast<const unsigned char*>(bytes) + offset, name_bytes);
 }
 
-bool SameLongPrefix(const MDB_val& a, const std::string& b) {
-  return IndexKeyIsLong(a.mv_size) && IndexKeyIsLong(b.size()) &&
-         std::memcmp(a.mv_data, b.data(), kIndexKeyMaxBytes - 8) == 0;
+bool SameLongPrefix(const MDB_val& a, const MDB_val& b) {
+  return IndexKeyIsLong(a.mv_size) && IndexKeyIsLong(b.mv_size) &&
+         std::memcmp(a.mv_data, b.mv_data, kIndexKeyMaxBytes - 8) == 0;
 }
 
 // Long-form keys sort by the hash of the name after its first units; put the run of them that
@@ -344,35 +344,35 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
   if (cursor->complete) return ERROR_SUCCESS;
   std::size_t first = names->size();
   std::size_t run_start = first;  // where the run of long forms that ends at the last entry began
-  std::string last;
+  MDB_val last{0, nullptr};       // in the map: good while the transaction lasts
   std::size_t read = 0;
   bool ended = true;
-  LONG status = ForEachOwned(
-      table, owner, cursor->after, &ended, [&](MDB_cursor*, const MDB_val& k, MDB_val v, Next* next) {
-        // A run of long forms that share their first units is read whole, so that it can be
-        // ordered.
-        bool continues_run = read > 0 && SameLongPrefix(k, last);
-        if (!continues_run) {
-          if (names->size() - run_start > 1) OrderByName(*names, run_start);
-          if (read >= want) {
-            *next = Next::kStop;
-            return ERROR_SUCCESS;
-          }
-          run_start = names->size();
-        }
-        if (!Verify(k, &v)) return ERROR_BADDB;
-        last.assign(static_cast<const char*>(k.mv_data), k.mv_size);
-        AppendName(table, v, *names);
-        ++read;
-        return ERROR_SUCCESS;
-      });
+  LONG status = ForEachOwned(table, owner, cursor->after, &ended,
+                             [&](MDB_cursor*, const MDB_val& k, MDB_val v, Next* next) {
+                               // A run of long forms that share their first units is read whole, so
+                               // that it can be ordered.
+                               bool continues_run = read > 0 && SameLongPrefix(k, last);
+                               if (!continues_run) {
+                                 if (names->size() - run_start > 1) OrderByName(*names, run_start);
+                                 if (read >= want) {
+                                   *next = Next::kStop;
+                                   return ERROR_SUCCESS;
+                                 }
+                                 run_start = names->size();
+                               }
+                               if (!Verify(k, &v)) return ERROR_BADDB;
+                               last = k;
+                               AppendName(table, v, *names);
+                               ++read;
+                               return ERROR_SUCCESS;
+                             });
   if (status != ERROR_SUCCESS) {
     names->Truncate(first);
     return status;
   }
   if (ended && names->size() - run_start > 1) OrderByName(*names, run_start);
   cursor->complete = ended;
-  if (read > 0) cursor->after = last;
+  if (read > 0) cursor->after.assign(static_cast<const char*>(last.mv_data), last.mv_size);
   return ERROR_SUCCESS;
 }
 

@@ -1,0 +1,40 @@
+// Reading a key whole: all of its names in one call, and its values read ahead of the reads that
+// follow. The registry has no such calls; these have the meanings that the nine operations give
+// them (platform/registry.h) and change nothing that those operations return. Where the registry
+// is the system's, they are loops over the nine; the store answers each from one state.
+#ifndef ORVANTA_PLATFORM_KEY_READING_H_
+#define ORVANTA_PLATFORM_KEY_READING_H_
+
+#include <cstddef>
+
+#include "orvanta/platform.h"
+
+namespace orvanta::platform {
+
+// Takes the names of a listing one at a time, in the order of RegEnumKeyExW's indexes.
+class NameSink {
+ public:
+  virtual ~NameSink() = default;
+  // The number of names that will follow, at most; a hint, before the first name.
+  virtual void Expect(std::size_t count) = 0;
+  // A name of `length` characters (no terminator); false ends the listing.
+  virtual bool Take(const wchar_t* name, std::size_t length) = 0;
+};
+
+enum class Listed { kSubKeys, kValues };
+
+// Passes every name of the sub-keys (or values) of the open key `key` to `sink`, as listing them
+// by index from 0 would give them, until the sink returns false or the names run out (then
+// ERROR_SUCCESS). The handle needs the right that the index listing needs. A name longer than
+// `longest` characters ends the listing before it with ERROR_MORE_DATA, as a buffer of `longest`
+// + 1 characters would. What the sink throws passes through; the store's own failures are codes.
+LSTATUS ListNames(HKEY key, Listed what, std::size_t longest, NameSink& sink);
+
+// Says that most values of the open key `key` are about to be read through this thread: the store
+// may fetch them all at once and answer the reads that follow from that, for as long as nothing is
+// committed to the hive. It fails only as a read of the key would; a failure changes nothing.
+LSTATUS ReadValuesAhead(HKEY key);
+
+}  // namespace orvanta::platform
+
+#endif  // ORVANTA_PLATFORM_KEY_READING_H_

@@ -1,0 +1,55 @@
+// The values of a few keys, read ahead whole (ReadValuesAhead), kept per thread for as long as the
+// hive stays unchanged. A key's values read ahead answer every read of a value of that key in the
+// same state, a name that is not among them included.
+#ifndef ORVANTA_PLATFORM_STORE_VALUES_AHEAD_H_
+#define ORVANTA_PLATFORM_STORE_VALUES_AHEAD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "orvanta/platform.h"
+#include "platform/store/hive_location.h"
+#include "platform/store/lookup_cache.h"
+#include "platform/store/name_list.h"
+
+namespace orvanta::store {
+
+// Keys with more values than this are not read ahead; values larger than kCachedValueLimit are
+// listed but not held, and their reads look the store up.
+inline constexpr std::size_t kValuesAheadLimit = 256;
+
+class KeyValues {
+ public:
+  void Add(std::u16string_view name, DWORD type, const unsigned char* data, std::size_t size);
+  // A value too large to hold: a read of it looks the store up.
+  void AddUnheld(std::u16string_view name);
+
+  enum class Answer { kHeld, kMissing, kUnheld };
+  // The value of `name`, compared as the store compares names.
+  Answer Find(std::u16string_view name, CachedValue* value) const;
+
+ private:
+  struct Entry {
+    bool held;
+    DWORD type;
+    std::size_t offset;
+    std::size_t size;
+  };
+  NameList names_;
+  std::vector<Entry> entries_;
+  std::vector<BYTE> data_;
+};
+
+// Whether this thread holds the values of `key` as of `state`.
+bool HasValuesAhead(Root root, HiveState state, std::uint64_t key);
+void RememberValuesAhead(Root root, HiveState state, std::uint64_t key, KeyValues values);
+// The value of `name` of `key` as read ahead in `state`; false when that key's values are not held
+// for that state, or that value is too large to have been held.
+bool FindValueAhead(Root root, HiveState state, std::uint64_t key, std::u16string_view name,
+                    CachedValue* value);
+
+}  // namespace orvanta::store
+
+#endif  // ORVANTA_PLATFORM_STORE_VALUES_AHEAD_H_
