@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/named/named_objects.h"
 #include "platform/failure_boundary.h"
+#include "platform/named/kernel_objects.h"
 
 static_assert(sizeof(bool) == 1, "the arbitration results are one byte");
 
@@ -15,12 +15,13 @@ namespace {
 using orvanta::named::CloseHandle;
 using orvanta::named::CreateEventW;
 using orvanta::named::CreateMutexW;
-using orvanta::named::ERROR_SUCCESS;
 using orvanta::named::GetLastError;
 using orvanta::named::HANDLE;
-using orvanta::named::INFINITE;
+using orvanta::named::kCreatedNew;
+using orvanta::named::kWaitForever;
+using orvanta::named::kWaitOwned;
+using orvanta::named::kWaitOwnedAbandoned;
 using orvanta::named::ReleaseMutex;
-using orvanta::named::WAIT_OBJECT_0;
 using orvanta::named::WaitForSingleObject;
 
 // Serialises the test-and-mark steps; its existence means nothing.
@@ -63,7 +64,7 @@ HANDLE OpenMarker(const wchar_t* name) {
 // Whether the call that just opened `marker` created it. A failure counts as "existed", so that
 // it never lets anyone in.
 bool CreatedJustNow(const OwnedHandle& marker) {
-  return marker.is_open() && GetLastError() == ERROR_SUCCESS;
+  return marker.is_open() && GetLastError() == kCreatedNew;
 }
 
 // Owns the mutex from construction (when held() says so) until it goes: going on without it
@@ -71,7 +72,12 @@ bool CreatedJustNow(const OwnedHandle& marker) {
 class MutexHold {
  public:
   MutexHold() : mutex_(CreateMutexW(nullptr, /*initial_owner=*/0, kArbitrationMutex)) {
-    if (mutex_ != nullptr && WaitForSingleObject(mutex_, INFINITE) != WAIT_OBJECT_0) {
+    if (mutex_ == nullptr) return;
+    // An abandoned mutex is owned all the same: its owner ended without releasing it, and the
+    // markers it held went with its handles. Refusing it would also leave it owned by this
+    // thread, and so keep every other caller waiting.
+    DWORD waited = WaitForSingleObject(mutex_, kWaitForever);
+    if (waited != kWaitOwned && waited != kWaitOwnedAbandoned) {
       CloseHandle(mutex_);
       mutex_ = nullptr;
     }

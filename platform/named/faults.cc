@@ -12,8 +12,11 @@ struct Fault {
 };
 
 Fault g_faults[kOperationCount];
+std::atomic<bool> g_report_abandoned{false};
 
 }  // namespace
+
+bool TakeAbandonedReport() { return g_report_abandoned.exchange(false); }
 
 DWORD TakeFault(Operation operation) {
   Fault& fault = g_faults[static_cast<int>(operation)];
@@ -32,8 +35,11 @@ void FailNext(Operation operation, DWORD error, int count, int skip) {
   fault.remaining.store(count);
 }
 
+void ReportNextWaitAbandoned() { g_report_abandoned.store(true); }
+
 void ClearFaults() {
   for (Fault& fault : g_faults) fault.remaining.store(0);
+  g_report_abandoned.store(false);
 }
 
 }  // namespace testing

@@ -135,7 +135,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   }
   handle->owned = true;
   SetLastError(ERROR_SUCCESS);
-  return WAIT_OBJECT_0;
+  return TakeAbandonedReport() ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 
 BOOL ReleaseMutex(HANDLE handle) {

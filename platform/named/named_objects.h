@@ -43,6 +43,7 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_ABANDONED = 0x80;  // only when a test asks for it, see testing.h
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
 // Last-error codes, with their Win32 values.
@@ -69,8 +70,9 @@ DWORD GetLastError();
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCWSTR name);
 
 // On a mutex handle with `milliseconds` INFINITE: returns WAIT_OBJECT_0 once the handle owns the
-// mutex. A previous owner that died has lost it already, so there is no abandoned state. Returns
-// WAIT_FAILED for any other handle or time-out, or when the lock cannot be taken.
+// mutex. A previous owner that died has lost it already, so there is no abandoned state (a test
+// can have the wait report one, testing::ReportNextWaitAbandoned). Returns WAIT_FAILED for any
+// other handle or time-out, or when the lock cannot be taken.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 // Gives up the ownership that WaitForSingleObject took on this handle. 0 when it owns nothing.

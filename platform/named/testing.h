@@ -18,6 +18,9 @@ namespace testing {
 // After `skip` more calls of `operation` that work as usual, the next `count` fail with `error`
 // before doing anything: a create returns nullptr, a wait WAIT_FAILED.
 void FailNext(Operation operation, DWORD error, int count = 1, int skip = 0);
+// The next wait that takes its mutex returns WAIT_ABANDONED, as Windows tells the first waiter
+// after an owner that ended without releasing it. ClearFaults takes it back.
+void ReportNextWaitAbandoned();
 void ClearFaults();
 
 // From now on this process, and the children it forks, keep their lock files in `path` instead
@@ -29,6 +32,9 @@ void UseRuntimeFolder(const std::string& path);
 
 // The fault armed for this call of `operation`, or 0; counts the call.
 DWORD TakeFault(Operation operation);
+
+// Whether this wait, which took its mutex, is to report it abandoned; consumes the request.
+bool TakeAbandonedReport();
 
 }  // namespace orvanta::named
 

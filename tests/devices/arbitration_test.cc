@@ -279,6 +279,21 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"UserUnaffected", kUser, named::Operation::kCreateEvent, 2, true},
         FaultCase{"EditorUnaffected", kEditor, named::Operation::kCreateEvent, 2, true}));
 
+// Windows tells the first waiter after an owner that ended without releasing the mutex that it
+// was abandoned. That waiter owns it all the same: it gets in, and lets it go for the next.
+TEST_F(ArbitrationTest, AbandonedMutexIsOwnedAndLetGo) {
+  std::string objects = folder_.objects();
+  int seen = RunInChild([&objects] {
+    named::testing::ReportNextWaitAbandoned();
+    int result = EnterInstrumentUser() ? 1 : 0;
+    if (Held(objects, kMutexName)) result |= 2;
+    if (Held(objects, kUserMarkerName)) result |= 4;
+    return result;
+  });
+  EXPECT_EQ(seen, 1 | 4) << "1: entered, 2: the mutex still held, 4: the user marker held";
+  EXPECT_TRUE(EnterOnce(kEditor));
+}
+
 TEST_F(ArbitrationTest, ThreadsOfOneProcessLetInOnlyOneEditor) {
   EXPECT_EQ(RunInChild([] {
               constexpr int kThreads = 16;
