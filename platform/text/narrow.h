@@ -1,8 +1,9 @@
 // The narrow conversion: wide text into the process's multibyte code set.
 //
-// Stands in for WideCharToMultiByte with the process code page: the code set is that of the
-// current C locale (LC_CTYPE; in the "C" locale, ASCII), and a character the code set lacks
-// becomes '?'.
+// On Windows it is WideCharToMultiByte with the process's ANSI code page (CP_ACP), and a
+// character the code page lacks becomes the code page's default character (narrow_windows.cc).
+// On Linux it stands in for that: the code set is that of the current C locale (LC_CTYPE; in the
+// "C" locale, ASCII), and a character the code set lacks becomes '?' (narrow.cc).
 #ifndef ORVANTA_PLATFORM_TEXT_NARROW_H_
 #define ORVANTA_PLATFORM_TEXT_NARROW_H_
 

@@ -22,9 +22,18 @@ std::u16string ToUtf16(std::wstring_view text) {
 
 namespace {
 
-// Passes each wchar_t that `units` becomes to `put`, joining surrogate pairs.
+// wchar_t is a UTF-16 code unit itself where it is 16 bits wide (Windows), and a whole code point
+// where it is 32 (Linux).
+constexpr bool kWideIsUtf16 = sizeof(wchar_t) == sizeof(char16_t);
+
+// Passes each wchar_t that `units` becomes to `put`, joining surrogate pairs where a wchar_t can
+// hold the character they make.
 template <typename Put>
 void DecodeUtf16(std::u16string_view units, Put&& put) {
+  if constexpr (kWideIsUtf16) {
+    for (char16_t unit : units) put(static_cast<wchar_t>(unit));
+    return;
+  }
   for (std::size_t i = 0; i < units.size(); ++i) {
     char16_t unit = units[i];
     if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
@@ -57,6 +66,7 @@ std::wstring ToWide(std::u16string_view units) {
 
 std::size_t WideLength(std::u16string_view units) {
   std::size_t length = units.size();
+  if constexpr (kWideIsUtf16) return length;
   for (std::size_t i = 0; i + 1 < units.size(); ++i) {
     if (IsHighSurrogate(units[i]) && IsLowSurrogate(units[i + 1])) {
       --length;

@@ -1,9 +1,10 @@
 // Conversion between the API's wchar_t text and the store's UTF-16.
 //
-// wchar_t is 32 bits on Linux: a character beyond the Basic Multilingual Plane is one wchar_t here
+// wchar_t is 32 bits on Linux: a character beyond the Basic Multilingual Plane is one wchar_t there
 // and a surrogate pair in the store. An unpaired surrogate is carried through unchanged in both
 // directions. (Two wchar_t that are a high and a low surrogate in a row come back as the one
-// character that they pair to, as any UTF-16 reader would take them.)
+// character that they pair to, as any UTF-16 reader would take them.) On Windows wchar_t is a
+// UTF-16 unit already, and every conversion here passes the units through as they are.
 #ifndef ORVANTA_PLATFORM_TEXT_UTF16_H_
 #define ORVANTA_PLATFORM_TEXT_UTF16_H_
 

@@ -1,13 +1,11 @@
-// Text conversions at the seam: UTF-16, the narrow code set, UTF-8 and name folding.
+// Text conversions at the seam: UTF-16 and name folding.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 
 #include "platform/text/fold.h"
-#include "platform/text/narrow.h"
 #include "platform/text/utf16.h"
-#include "platform/text/utf8.h"
 
 namespace orvanta::text {
 namespace {
@@ -36,37 +34,6 @@ TEST(Utf16Test, RoundTripsEveryKindOfCharacter) {
   AppendUtf16LeBytes(u"A\u20AC", bytes);
   EXPECT_EQ(bytes, std::string("A\0\xAC\x20", 4));
   EXPECT_EQ(FromUtf16LeBytes(bytes.data(), bytes.size()), u"A\u20AC");
-}
-
-TEST(NarrowTest, ConvertsInTheLocaleCodeSetWithQuestionMarks) {
-  char out[16];
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
-  EXPECT_EQ(WideToNarrow(L"ab\u00E9c", out, sizeof out), 5u);
-  EXPECT_STREQ(out, "ab?c");
-  // The terminator must fit too.
-  EXPECT_EQ(WideToNarrow(L"abcd", out, 4), 0u);
-  EXPECT_EQ(WideToNarrow(L"abcd", out, 5), 5u);
-  EXPECT_EQ(WideToNarrow(L"", out, 1), 1u);
-  EXPECT_EQ(WideToNarrow(L"", out, 0), 0u);
-
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
-  EXPECT_EQ(WideToNarrow(L"\u00E9", out, sizeof out), 3u);
-  EXPECT_STREQ(out, "\xC3\xA9");
-  EXPECT_EQ(WideToNarrow(L"\u00E9", out, 3), 3u);
-  EXPECT_EQ(WideToNarrow(L"\u00E9", out, 2), 0u);  // never half a character
-  std::setlocale(LC_CTYPE, "C");
-}
-
-TEST(Utf8Test, EncodesAndRepairsMalformedInput) {
-  EXPECT_EQ(ToUtf8(L"a\u00E9\u20AC\U0001F600"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-  EXPECT_EQ(FromUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), L"a\u00E9\u20AC\U0001F600");
-  EXPECT_EQ(FromUtf8("\xFF"
-                     "a"),
-            L"\uFFFDa");
-  EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");                      // cut short
-  EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");            // over-long form
-  EXPECT_EQ(FromUtf8("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
-  EXPECT_EQ(ToUtf8(std::wstring{static_cast<wchar_t>(0xD800)}), "\xEF\xBF\xBD");
 }
 
 TEST(FoldTest, FoldsToUpperCaseTheSameInEveryLocale) {

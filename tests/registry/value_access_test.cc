@@ -115,7 +115,8 @@ TEST_F(ValueAccessTest, NarrowReadNeedsABufferLargerThanTheStoredUtf16Size) {
       {REG_SZ, L"", 2, 0, "untouched"},
       {REG_SZ, L"", 3, 1, ""},
       {REG_EXPAND_SZ, L"%X%", 9, 1, "%X%"},
-      {REG_SZ, L"caf\u00e9", 11, 1, "caf?"},  // the "C" locale has no e acute
+      // Neither the "C" locale nor an ANSI code page has a snowman.
+      {REG_SZ, L"caf\u2603", 11, 1, "caf?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::wstring(c.text)) + " into " +
@@ -457,6 +458,44 @@ TEST_F(ValueAccessTest, ListingsGiveTheNamesInTheStoresOrder) {
   EXPECT_EQ(key_.GetSubvalueNames(names), 1);
   EXPECT_EQ(Strings(names), StoredValueNames(HKEY_CURRENT_USER, path_));
   EXPECT_EQ(names.GetSize(), 3);
+}
+
+// A character beyond the Basic Multilingual Plane is one wchar_t on Linux and two on Windows;
+// either way it comes back whole from every kind of text the library stores.
+TEST_F(ValueAccessTest, CharactersBeyondTheBasicPlaneSurviveEveryTextThatIsStored) {
+  const std::wstring smile = L"\U0001F600";
+  const std::wstring text = L"a" + smile + L"b";
+
+  ASSERT_EQ(key_.WriteStr(L"text", text.c_str()), 1);
+  CString read;
+  EXPECT_EQ(key_.ReadStr(L"text", read), 1);
+  EXPECT_EQ(std::wstring(read.GetString()), text);
+  EXPECT_EQ(Get(L"text").data, (Bytes{'a', 0, 0x3D, 0xD8, 0x00, 0xDE, 'b', 0, 0, 0}))
+      << "stored as a surrogate pair";
+
+  CStringArray list;
+  list.Add(CString(text.c_str()));
+  list.Add(CString(smile.c_str()));
+  ASSERT_EQ(key_.WriteMultiStr(L"list", list), 1);
+  CStringArray list_read;
+  EXPECT_EQ(key_.ReadMultiStr(L"list", list_read), 1);
+  EXPECT_EQ(Strings(list_read), (std::vector<std::wstring>{text, smile}));
+
+  const std::wstring name = smile + L"name";
+  ASSERT_EQ(key_.WriteStr(name.c_str(), L"v"), 1);
+  CKRegKey sub(key_, (smile + L"key").c_str(), 1, 0);
+  ASSERT_EQ(sub.IsValid(), 1);
+  CStringArray names;
+  EXPECT_EQ(key_.GetSubvalueNames(names), 1);
+  const std::vector<std::wstring> value_names = Strings(names);
+  EXPECT_NE(std::find(value_names.begin(), value_names.end(), name), value_names.end());
+  EXPECT_EQ(key_.GetSubkeyNames(names), 1);
+  EXPECT_EQ(Strings(names), std::vector<std::wstring>{smile + L"key"});
+
+  ASSERT_EQ(KWritePrivateProfileStr(smile.c_str(), name.c_str(), text.c_str()), 1);
+  CString profile;
+  EXPECT_EQ(KGetPrivateProfileStr(smile.c_str(), name.c_str(), profile), 1);
+  EXPECT_EQ(std::wstring(profile.GetString()), text);
 }
 
 TEST_F(ValueAccessTest, ListingsOfAKeyWithoutEntriesGiveAnEmptyList) {
