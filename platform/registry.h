@@ -1,8 +1,8 @@
 // The registry seam: the nine registry operations that the library's code calls.
 //
 // They have the shapes and meanings of their Windows namesakes, so that the code above this seam
-// is the same on both platforms. On Linux they are implemented by platform/store over LMDB. They
-// are internal to the library (not exported).
+// is the same on both platforms. On Windows they are advapi32's own. On Linux they are
+// implemented by platform/store over LMDB, and are internal to the library (not exported).
 //
 // Every operation returns ERROR_SUCCESS or an error code from orvanta/platform.h. Names are
 // case-insensitive and case-preserving; a key path is split at backslashes, and an empty (or null)
@@ -16,6 +16,8 @@
 #define ORVANTA_PLATFORM_REGISTRY_H_
 
 #include "orvanta/platform.h"
+
+#if !defined(_WIN32)
 
 struct FILETIME {
   DWORD dwLowDateTime;
@@ -64,5 +66,7 @@ LSTATUS RegDeleteValueW(HKEY key, const wchar_t* name);
 // Removes a sub-key and its values. A key that has sub-keys of its own is not removed
 // (ERROR_ACCESS_DENIED); nor is a root.
 LSTATUS RegDeleteKeyW(HKEY key, const wchar_t* sub_key);
+
+#endif  // !defined(_WIN32)
 
 #endif  // ORVANTA_PLATFORM_REGISTRY_H_

@@ -13,18 +13,13 @@ std::wstring& TopRegistryKey() {
   return top_key;
 }
 
-namespace {
-
-// Stands in for the entry point's process attach and detach: made when the library is loaded,
-// before any caller can reach it, and undone when it is unloaded.
-__attribute__((constructor)) void OnLibraryLoad() {
+void OnLibraryLoad() {
   TopRegistryKey();
   InitializeCriticalSection(&gCritSection);
 }
 
-__attribute__((destructor)) void OnLibraryUnload() { DeleteCriticalSection(&gCritSection); }
+void OnLibraryUnload() { DeleteCriticalSection(&gCritSection); }
 
-}  // namespace
 }  // namespace orvanta::registry
 
 const wchar_t* GetTopRegistryKey() { return orvanta::registry::TopRegistryKey().c_str(); }

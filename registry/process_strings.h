@@ -17,6 +17,11 @@ inline constexpr wchar_t kInitialTopRegistryKey[] = L"Software\\Kelvane\\Orvanta
 // The current top registry key.
 std::wstring& TopRegistryKey();
 
+// What the library's entry point does when a process loads it (before any caller can reach it)
+// and when it is unloaded: platform/entry calls these.
+void OnLibraryLoad();
+void OnLibraryUnload();
+
 }  // namespace orvanta::registry
 
 #endif  // ORVANTA_REGISTRY_PROCESS_STRINGS_H_

@@ -52,7 +52,10 @@ int KGetPrivateProfileBin(const wchar_t* key_path, const wchar_t* name, void* bu
   return AtBoundary(0, [&] {
     ProfileKeyHandle key(key_path, false);
     if (key.get() == nullptr || size == nullptr || buffer == nullptr) return 0;
-    return orvanta::registry::QueryBinary(key.get(), name, buffer, size) ? 1 : 0;
+    DWORD capacity = *size;  // a DWORD is no unsigned int on Windows
+    bool read = orvanta::registry::QueryBinary(key.get(), name, buffer, &capacity);
+    *size = capacity;
+    return read ? 1 : 0;
   });
 }
 

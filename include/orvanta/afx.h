@@ -111,7 +111,8 @@ class ORVANTA_API CString {
   // (pass a CString as GetString()), %c a wchar_t, and %hs, %S, %hc, %C their narrow versions.
   // The output may be of any length. A format that is malformed, asks for %n, or that the C
   // library refuses (a narrow argument it cannot convert) gives the empty text. The arguments may
-  // point into this text.
+  // point into this text. Conversions may name their argument (%2$s) on Linux; on Windows, whose
+  // C library does not take argument positions, such a format is refused too.
   void Format(const wchar_t* format, ...);
   // Like Format, but appends the output; on a refused format the text stays as it was.
   void AppendFormat(const wchar_t* format, ...);
@@ -165,7 +166,7 @@ ORVANTA_API std::strong_ordering operator<=>(const CString& a, const wchar_t* b)
 // otherwise the call throws through AfxThrowInvalidArgException and changes nothing. An array
 // cannot be copied by construction or assignment; use Copy.
 template <class TYPE, class ARG_TYPE = const TYPE&>
-class ORVANTA_API CArray : public CObject {
+class ORVANTA_TEMPLATE_API CArray : public CObject {
  public:
   CArray() = default;
   CArray(const CArray&) = delete;

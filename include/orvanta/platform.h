@@ -1,11 +1,19 @@
 // Platform types of the Orvanta settings library.
 //
 // The library's interface speaks in the types of its Windows original: registry key handles and
-// their two roots, access masks, value types, error codes and the critical section. On Linux this
-// header defines them with the same names, values and widths, so that callers' code reads the same
-// on both platforms. A DWORD or LONG is 32 bits here as there (unlike Linux's `unsigned long`).
+// their two roots, access masks, value types, error codes and the critical section. On Windows
+// they are <windows.h>'s own, which this header includes (a caller may include it before or
+// after). On Linux this header defines them with the same names, values and widths, so that
+// callers' code reads the same on both platforms. A DWORD or LONG is 32 bits there as on Windows
+// (unlike Linux's `unsigned long`).
 #ifndef ORVANTA_PLATFORM_H_
 #define ORVANTA_PLATFORM_H_
+
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#else
 
 #include <pthread.h>
 
@@ -84,5 +92,7 @@ ORVANTA_API void InitializeCriticalSection(LPCRITICAL_SECTION section);
 ORVANTA_API void EnterCriticalSection(LPCRITICAL_SECTION section);
 ORVANTA_API void LeaveCriticalSection(LPCRITICAL_SECTION section);
 ORVANTA_API void DeleteCriticalSection(LPCRITICAL_SECTION section);
+
+#endif  // defined(_WIN32)
 
 #endif  // ORVANTA_PLATFORM_H_

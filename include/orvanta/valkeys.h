@@ -61,7 +61,7 @@ inline constexpr int kMaxStoredPairs = 1000000;
 // One pair of a range list, over T = int or double. Extra1 and Extra2 are never stored; they are
 // zeroed by the constructors and copied with the pair.
 template <class T>
-class ORVANTA_API KE_Pair : public CObject {
+class ORVANTA_TEMPLATE_API KE_Pair : public CObject {
  public:
   KE_Pair() = default;
   KE_Pair(T first, T second) : First(first), Second(second) {}
@@ -78,7 +78,7 @@ class ORVANTA_API KE_Pair : public CObject {
 // The range list of a range record: Pairs, in order. The single Pair is zero after construction
 // and nothing here reads, writes or copies it afterwards.
 template <class T>
-class ORVANTA_API KE_RngStruct : public CObject {
+class ORVANTA_TEMPLATE_API KE_RngStruct : public CObject {
  public:
   KE_RngStruct() = default;
   KE_RngStruct(const KE_RngStruct&) = delete;
@@ -98,8 +98,8 @@ struct ORVANTA_API IntValidation {
   IntValidation(const IntValidation& other);
   IntValidation& operator=(const IntValidation& other);
 
-  int Minimum = std::numeric_limits<int>::min();
-  int Maximum = std::numeric_limits<int>::max();
+  int Minimum = (std::numeric_limits<int>::min)();
+  int Maximum = (std::numeric_limits<int>::max)();
   int Default = 0;
   int MaxLength = 11;  // the length of INT_MIN written in decimal
   int Interval = 1;
@@ -113,7 +113,7 @@ struct ORVANTA_API DoubleValidation {
   DoubleValidation& operator=(const DoubleValidation& other);
 
   double Minimum = std::numeric_limits<double>::lowest();
-  double Maximum = std::numeric_limits<double>::max();
+  double Maximum = (std::numeric_limits<double>::max)();
   double Default = 0.0;
   int MaxLength = 9;
   int Precision = 2;  // digits after the decimal point
@@ -151,8 +151,8 @@ struct ORVANTA_API IntRangeValidation {
   IntRangeValidation& operator=(const IntRangeValidation& other);
   ~IntRangeValidation();
 
-  int Min = std::numeric_limits<int>::min();
-  int Max = std::numeric_limits<int>::max();
+  int Min = (std::numeric_limits<int>::min)();
+  int Max = (std::numeric_limits<int>::max)();
   KE_RngStruct<int> Ranges;
   int MaxLength = 11;
   int Interval = 1;
@@ -168,7 +168,7 @@ struct ORVANTA_API DoubleRangeValidation {
   ~DoubleRangeValidation();
 
   double Min = std::numeric_limits<double>::lowest();
-  double Max = std::numeric_limits<double>::max();
+  double Max = (std::numeric_limits<double>::max)();
   KE_RngStruct<double> Ranges;
   int MaxLength = 9;
   int Precision = 2;
@@ -185,7 +185,7 @@ struct ORVANTA_API KE_DoubleRangeValidation {
   ~KE_DoubleRangeValidation();
 
   double Min = std::numeric_limits<double>::lowest();
-  double Max = std::numeric_limits<double>::max();
+  double Max = (std::numeric_limits<double>::max)();
   KE_RngStruct<double> Ranges;
   int MaxLength = 9;
   int Precision = 2;

@@ -1,15 +1,13 @@
 // CString: the wide text of the class library.
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "orvanta/afx.h"
+#include "platform/afx/wide_printf.h"
 
 namespace {
 
@@ -33,7 +31,9 @@ bool ToLibcFormat(const wchar_t* format, std::wstring* out) {
     if (*p != L'%') continue;
     const wchar_t* flags = ++p;
     // Flags, argument position (n$), width and precision, then the length modifier.
-    while (*p != L'\0' && std::wcschr(L"0123456789-+ #'*.$", *p) != nullptr) ++p;
+    const wchar_t* accepted =
+        orvanta::afx::kTakesArgumentPositions ? L"0123456789-+ #'*.$" : L"0123456789-+ #'*.";
+    while (*p != L'\0' && std::wcschr(accepted, *p) != nullptr) ++p;
     const wchar_t* modifier = p;
     while (*p != L'\0' && std::wcschr(L"hlLqjzt", *p) != nullptr) ++p;
     std::wstring_view flag_text(flags, static_cast<std::size_t>(modifier - flags));
@@ -74,10 +74,6 @@ bool ToLibcFormat(const wchar_t* format, std::wstring* out) {
   return true;
 }
 
-struct FreeDeleter {
-  void operator()(wchar_t* p) const { std::free(p); }
-};
-
 // Formats into `*out`. Returns false, leaving `*out` alone, if the format is refused.
 bool FormatV(const wchar_t* format, va_list args, std::wstring* out) {
   std::wstring libc_format;
@@ -89,24 +85,15 @@ bool FormatV(const wchar_t* format, va_list args, std::wstring* out) {
   va_copy(first_try, args);
   int written = std::vswprintf(small, std::size(small), libc_format.c_str(), first_try);
   va_end(first_try);
-  if (written >= 0) {
+  // Output that did not fit gives -1 from glibc, and the length it needs from mingw-w64.
+  if (written >= 0 && static_cast<std::size_t>(written) < std::size(small)) {
     out->assign(small, static_cast<std::size_t>(written));
     return true;
   }
 
-  // vswprintf returns -1 both for a buffer that is too small and for a conversion that fails,
-  // so a loop of ever larger buffers could not tell when to stop. A memory stream grows as the
-  // output needs and fails only on a real error.
-  wchar_t* raw = nullptr;
-  std::size_t length = 0;
-  std::FILE* stream = open_wmemstream(&raw, &length);
-  if (stream == nullptr) throw std::bad_alloc();
-  written = std::vfwprintf(stream, libc_format.c_str(), args);
-  const bool closed = std::fclose(stream) == 0;  // sets raw and length to the final output
-  std::unique_ptr<wchar_t, FreeDeleter> buffer(raw);
-  if (written < 0 || !closed) return false;
-  out->assign(buffer.get(), length);
-  return true;
+  // glibc's vswprintf returns -1 both for a buffer that is too small and for a conversion that
+  // fails, so a loop of ever larger buffers could not tell when to stop.
+  return orvanta::afx::FormatUnbounded(libc_format.c_str(), args, out);
 }
 
 // The length of the run of characters at the start (or the end) of `text` that `drop` accepts.

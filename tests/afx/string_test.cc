@@ -2,11 +2,13 @@
 
 #include <climits>
 #include <clocale>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "orvanta/afx.h"
+#include "platform/afx/wide_printf.h"
 
 namespace {
 
@@ -152,13 +154,13 @@ TEST(StringTest, FormatUsesTheWideMeanings) {
       {Formatted(L"%hc%C", 'n', 'o'), L"no"},
       {Formatted(L"%d", -42), L"-42"},
       {Formatted(L"%05d|%x|%u", 42, 255u, 7u), L"00042|ff|7"},
-      {Formatted(L"%ld", 1234567890123L), L"1234567890123"},
+      {Formatted(L"%ld", 1234567890L), L"1234567890"},
+      {Formatted(L"%lld", 1234567890123LL), L"1234567890123"},
       {Formatted(L"%g", 0.5), L"0.5"},
       {Formatted(L"%g", 8000000.0), L"8e+06"},
       {Formatted(L"%g", 1234567.0), L"1.23457e+06"},
       {Formatted(L"%.3f", 2.0), L"2.000"},
       {Formatted(L"100%% %s", L"sure"), L"100% sure"},
-      {Formatted(L"%2$s %1$s", L"world", L"hello"), L"hello world"},
       {Formatted(L"%*d", 4, 7), L"   7"},
       {Formatted(L"no conversions"), L"no conversions"},
       {Formatted(L""), L""},
@@ -195,10 +197,6 @@ TEST(StringTest, RefusedFormatsGiveTheEmptyText) {
       {"flags on %%", Formatted(L"%5%")},
       {"wrong size on %s", Formatted(L"%lls", L"x")},
       {"null format", Formatted(nullptr)},
-      // A narrow text that the "C" locale cannot convert: vswprintf fails however large the
-      // buffer, so this must not loop.
-      {"unconvertible narrow text", Formatted(L"%hs", "\xff\xfe")},
-      {"unconvertible with long output", Formatted(L"%300d%hs", 1, "\xff")},
   };
   for (const auto& [name, got] : cases) {
     SCOPED_TRACE(name);
@@ -210,10 +208,40 @@ TEST(StringTest, RefusedFormatsGiveTheEmptyText) {
 TEST(StringTest, RefusedAppendFormatKeepsTheText) {
   CString s = L"kept";
   s.AppendFormat(L"%y", 1);
-  s.AppendFormat(L"%hs", "\xff");
   EXPECT_EQ(W(s), L"kept");
   s.AppendFormat(L" %d", 2);
   EXPECT_EQ(W(s), L"kept 2");
+}
+
+TEST(StringTest, ArgumentPositionsAreTakenWhereTheCLibraryTakesThem) {
+  CString got = Formatted(L"%2$s %1$s", L"world", L"hello");
+  if (orvanta::afx::kTakesArgumentPositions) {
+    EXPECT_EQ(W(got), L"hello world");
+  } else {
+    EXPECT_TRUE(got.IsEmpty()) << "got \"" << got.GetString() << "\"";
+  }
+}
+
+// A narrow text that the "C" locale cannot convert: vswprintf fails however large the buffer, so
+// this must not loop. (glibc's "C" locale is ASCII; Windows' converts every byte.)
+TEST(StringTest, NarrowTextTheCLibraryCannotConvertIsRefused) {
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  std::mbstate_t state{};
+  wchar_t converted;
+  if (std::mbrtowc(&converted, "\xff", 1, &state) != static_cast<std::size_t>(-1)) {
+    GTEST_SKIP() << "the C library's \"C\" locale converts every byte";
+  }
+  const std::vector<std::pair<const char*, CString>> cases = {
+      {"unconvertible narrow text", Formatted(L"%hs", "\xff\xfe")},
+      {"unconvertible with long output", Formatted(L"%300d%hs", 1, "\xff")},
+  };
+  for (const auto& [name, got] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(got.IsEmpty()) << "got \"" << got.GetString() << "\"";
+  }
+  CString s = L"kept";
+  s.AppendFormat(L"%hs", "\xff");
+  EXPECT_EQ(W(s), L"kept");
 }
 
 TEST(StringTest, PartsAreClampedIntoTheText) {
