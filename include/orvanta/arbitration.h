@@ -15,15 +15,22 @@
 // Each successful call keeps one more descriptor open for the rest of the process's life, and the
 // process keeps one of the folder below while it holds any.
 //
-// Processes agree through named objects shared by all processes of the same user: a lock and two
-// markers, files in the folder /tmp/orvanta-<effective uid>, which must be the user's own, mode
-// 0700. It is the same for every process of that user whatever its environment (a desktop program
-// and a cron job see each other), and it is held under a shared flock while markers are held, so
-// that cleaners of /tmp pass it over. Deleting it by hand while instrument programs run breaks the
-// arbitration, as deleting a session's named objects would on Windows. A marker
-// counts only while a live process holds it, so the state is free again as soon as its holders
-// have ended, even when they were killed. A program that a process starts with exec does not
-// inherit its place; a child made by fork() without exec shares it until it ends or execs.
+// On Windows, processes agree through the named kernel objects themselves: a mutex and two
+// manual-reset events, named f717abcb-efb5-4cb0-a50d-11ccebc44960 (the mutex),
+// 689ed114-21cc-4c57-b37e-bf1d259370a8 (an editor is in) and 80d986c3-afdb-4b78-a4f7-a2443b5f9267
+// (a user or an editor is in), without a namespace prefix, so local to the log-on session. A
+// caller that finds the mutex abandoned (its owner ended without releasing it) owns it all the
+// same and goes on.
+//
+// On Linux, processes agree through named objects shared by all processes of the same user: a lock
+// and two markers, files in the folder /tmp/orvanta-<effective uid>, which must be the user's own,
+// mode 0700. It is the same for every process of that user whatever its environment (a desktop
+// program and a cron job see each other), and it is held under a shared flock while markers are
+// held, so that cleaners of /tmp pass it over. Deleting it by hand while instrument programs run
+// breaks the arbitration, as deleting a session's named objects would on Windows. A marker counts
+// only while a live process holds it, so the state is free again as soon as its holders have ended,
+// even when they were killed. A program that a process starts with exec does not inherit its place;
+// a child made by fork() without exec shares it until it ends or execs.
 //
 // Both calls wait, without time-out, while another caller is between its test and its mark,
 // which takes a few system calls. They return false when refused and also when they cannot work

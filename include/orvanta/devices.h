@@ -22,8 +22,11 @@
 //
 // The data system version is GetOrvantaVersionString() (settings.h). A record matches it when it
 // has no "OrvaVersion" value or that value equals the version, compared without regard to letter
-// case (the same fixed case table that the store uses for names, whatever the locale); a record is
-// out of date when its "OrvaVersion" differs.
+// case; a record is out of date when its "OrvaVersion" differs. The comparison is the same on
+// every platform and in every locale: each UTF-16 unit stands for its simple upper case in Unicode
+// 14.0 where that is a single unit of the Basic Multilingual Plane, else for itself (so "ß" and
+// "SS" differ, and a Turkish locale changes nothing). The library carries that table; on Linux
+// its store compares key and value names by it too.
 //
 // Every int result is 1 for success and 0 for failure unless said otherwise; list functions return
 // the number of entries they appended. Callers own every record, array and key object; a function
