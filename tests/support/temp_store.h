@@ -1,4 +1,4 @@
-// A registry store in a fresh temporary folder, never the user's or the machine's own.
+// A registry store that starts empty for the test, never the user's or the machine's own.
 #ifndef ORVANTA_TESTS_SUPPORT_TEMP_STORE_H_
 #define ORVANTA_TESTS_SUPPORT_TEMP_STORE_H_
 
@@ -8,19 +8,26 @@
 
 namespace orvanta::testing {
 
-// Points ORVANTA_REGISTRY at a new temporary folder for the life of the test, and removes the
-// folder afterwards. Each test runs in its own process, so no hive is open yet when it starts.
+// On Linux: points ORVANTA_REGISTRY at a new temporary folder for the life of the test, and
+// removes the folder afterwards. Each test runs in its own process, so no hive is open yet when
+// it starts.
+//
+// On Windows: redirects both roots of this process (RegOverridePredefKey) to scratch keys of the
+// test's own below HKEY_CURRENT_USER\Software\Kelvane\OrvantaTests, emptied before and deleted
+// after the test; the roots are given back at the end.
 class TempStoreTest : public ::testing::Test {
  protected:
   TempStoreTest();
   ~TempStoreTest() override;
 
+#if !defined(_WIN32)
   const std::string& store_folder() const { return folder_; }
   std::string machine_folder() const { return folder_ + "/machine"; }
   std::string user_folder() const { return folder_ + "/user"; }
 
  private:
   std::string folder_;
+#endif
 };
 
 }  // namespace orvanta::testing

@@ -1,0 +1,161 @@
+// The registry seam's test hooks (platform/store/testing.h) on Windows. There the seam is
+// advapi32 itself, which the library's code calls through the program's import table; at start-up
+// the test program puts its own functions into the table's entries for the nine operations. They
+// take an armed fault first (TakeFault, shared with Linux, also counts the call), then call
+// advapi32 and keep count of the handles that opens and creates return and closes end.
+#include <windows.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "platform/store/testing.h"
+
+// The program's import table entries, by the names the linker gives them.
+extern "C" {
+extern decltype(&RegOpenKeyExW) import_open asm("__imp_RegOpenKeyExW");
+extern decltype(&RegCreateKeyExW) import_create asm("__imp_RegCreateKeyExW");
+extern decltype(&RegCloseKey) import_close asm("__imp_RegCloseKey");
+extern decltype(&RegQueryValueExW) import_query asm("__imp_RegQueryValueExW");
+extern decltype(&RegSetValueExW) import_set asm("__imp_RegSetValueExW");
+extern decltype(&RegEnumKeyExW) import_enum_key asm("__imp_RegEnumKeyExW");
+extern decltype(&RegEnumValueW) import_enum_value asm("__imp_RegEnumValueW");
+extern decltype(&RegDeleteValueW) import_delete_value asm("__imp_RegDeleteValueW");
+extern decltype(&RegDeleteKeyW) import_delete_key asm("__imp_RegDeleteKeyW");
+}
+
+namespace orvanta::store {
+namespace {
+
+// advapi32's own functions, taken from the table before the hooks replace them.
+struct Originals {
+  decltype(&RegOpenKeyExW) open = import_open;
+  decltype(&RegCreateKeyExW) create = import_create;
+  decltype(&RegCloseKey) close = import_close;
+  decltype(&RegQueryValueExW) query = import_query;
+  decltype(&RegSetValueExW) set = import_set;
+  decltype(&RegEnumKeyExW) enum_key = import_enum_key;
+  decltype(&RegEnumValueW) enum_value = import_enum_value;
+  decltype(&RegDeleteValueW) delete_value = import_delete_value;
+  decltype(&RegDeleteKeyW) delete_key = import_delete_key;
+};
+
+Originals& Advapi32() {
+  static Originals originals;
+  return originals;
+}
+
+struct OpenHandles {
+  std::mutex mutex;
+  std::set<HKEY> handles;
+};
+
+OpenHandles& Handles() {
+  static auto* handles = new OpenHandles;  // used until the process ends
+  return *handles;
+}
+
+LSTATUS Opened(LSTATUS status, PHKEY result) {
+  if (status == ERROR_SUCCESS && result != nullptr) {
+    std::lock_guard<std::mutex> lock(Handles().mutex);
+    Handles().handles.insert(*result);
+  }
+  return status;
+}
+
+LSTATUS WINAPI OpenKey(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM desired, PHKEY result) {
+  if (LONG fault = TakeFault(Operation::kOpenKey)) return fault;
+  return Opened(Advapi32().open(key, sub_key, options, desired, result), result);
+}
+
+LSTATUS WINAPI CreateKey(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR class_name,
+                         DWORD options, REGSAM desired, LPSECURITY_ATTRIBUTES security,
+                         PHKEY result, LPDWORD disposition) {
+  if (LONG fault = TakeFault(Operation::kCreateKey)) return fault;
+  return Opened(Advapi32().create(key, sub_key, reserved, class_name, options, desired, security,
+                                  result, disposition),
+                result);
+}
+
+LSTATUS WINAPI CloseKey(HKEY key) {
+  if (LONG fault = TakeFault(Operation::kCloseKey)) return fault;
+  LSTATUS status = Advapi32().close(key);
+  if (status == ERROR_SUCCESS) {
+    std::lock_guard<std::mutex> lock(Handles().mutex);
+    Handles().handles.erase(key);
+  }
+  return status;
+}
+
+LSTATUS WINAPI QueryValue(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                          LPDWORD size) {
+  if (LONG fault = TakeFault(Operation::kQueryValue)) return fault;
+  return Advapi32().query(key, name, reserved, type, data, size);
+}
+
+LSTATUS WINAPI SetValue(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                        DWORD size) {
+  if (LONG fault = TakeFault(Operation::kSetValue)) return fault;
+  return Advapi32().set(key, name, reserved, type, data, size);
+}
+
+LSTATUS WINAPI EnumKey(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length, LPDWORD reserved,
+                       LPWSTR class_name, LPDWORD class_length, PFILETIME last_write) {
+  if (LONG fault = TakeFault(Operation::kEnumKey)) return fault;
+  return Advapi32().enum_key(key, index, name, name_length, reserved, class_name, class_length,
+                             last_write);
+}
+
+LSTATUS WINAPI EnumValue(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length, LPDWORD reserved,
+                         LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (LONG fault = TakeFault(Operation::kEnumValue)) return fault;
+  return Advapi32().enum_value(key, index, name, name_length, reserved, type, data, size);
+}
+
+LSTATUS WINAPI DeleteValue(HKEY key, LPCWSTR name) {
+  if (LONG fault = TakeFault(Operation::kDeleteValue)) return fault;
+  return Advapi32().delete_value(key, name);
+}
+
+LSTATUS WINAPI DeleteKey(HKEY key, LPCWSTR sub_key) {
+  if (LONG fault = TakeFault(Operation::kDeleteKey)) return fault;
+  return Advapi32().delete_key(key, sub_key);
+}
+
+// Writes `hook` into the import table entry `entry`, which the loader may have left read-only.
+template <typename Function>
+void Replace(Function& entry, Function hook) {
+  DWORD protection = 0;
+  if (!VirtualProtect(&entry, sizeof entry, PAGE_READWRITE, &protection)) std::abort();
+  entry = hook;
+  VirtualProtect(&entry, sizeof entry, protection, &protection);
+}
+
+struct Installer {
+  Installer() {
+    Advapi32();
+    Replace(import_open, &OpenKey);
+    Replace(import_create, &CreateKey);
+    Replace(import_close, &CloseKey);
+    Replace(import_query, &QueryValue);
+    Replace(import_set, &SetValue);
+    Replace(import_enum_key, &EnumKey);
+    Replace(import_enum_value, &EnumValue);
+    Replace(import_delete_value, &DeleteValue);
+    Replace(import_delete_key, &DeleteKey);
+  }
+};
+
+const Installer installed;
+
+}  // namespace
+
+namespace testing {
+
+std::size_t OpenHandleCount() {
+  std::lock_guard<std::mutex> lock(Handles().mutex);
+  return Handles().handles.size();
+}
+
+}  // namespace testing
+}  // namespace orvanta::store
