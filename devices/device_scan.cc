@@ -59,7 +59,8 @@ int ScanDevices(const wchar_t* names_key, Keep keep, CArray<device_info, device_
     for (INT_PTR i = 0; i < names.GetSize(); ++i) {
       device_info record;
       if (!ReadScannedRecord(devices_key, names[i], version, keep, record)) continue;
-      WORD is_configured = IsConfigured(names[i]) ? 1 : 0;
+      // Looked up only for the lists that report it.
+      WORD is_configured = configured != nullptr && IsConfigured(names[i]) ? 1 : 0;
       devices.Add(record);
       if (configured != nullptr) configured->Add(is_configured);
     }

@@ -1,8 +1,8 @@
 // The profile-style helpers: single values and sub-key lists by path, without a key object,
 // always in the machine root below the fixed profile base key.
 #include "orvanta/regkey.h"
-#include "platform/registry.h"
 #include "platform/failure_boundary.h"
+#include "platform/registry.h"
 #include "registry/process_strings.h"
 #include "registry/value_io.h"
 
@@ -63,11 +63,8 @@ int KGetPrivateProfileStr(const wchar_t* key_path, const wchar_t* name, CString&
   return AtBoundary(0, [&] {
     ProfileKeyHandle key(key_path, false);
     if (key.get() == nullptr) return 0;
-    orvanta::registry::Bytes data;
     // Exactly REG_SZ: an expandable text is refused here, unlike the key object's ReadStr.
-    if (!orvanta::registry::QueryWhole(key.get(), name, IsExactlyText, &data)) return 0;
-    value = orvanta::registry::TextOf(data).c_str();
-    return 1;
+    return orvanta::registry::QueryText(key.get(), name, IsExactlyText, value) ? 1 : 0;
   });
 }
 

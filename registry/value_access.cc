@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "orvanta/regkey.h"
+#include "platform/failure_boundary.h"
 #include "platform/registry.h"
 #include "platform/text/narrow.h"
 #include "platform/text/utf16.h"
-#include "platform/failure_boundary.h"
 #include "registry/key_frame.h"
 #include "registry/number_text.h"
 #include "registry/value_io.h"
@@ -21,6 +21,7 @@ namespace {
 using orvanta::AtBoundary;
 using orvanta::registry::Bytes;
 using orvanta::registry::IsText;
+using orvanta::registry::QueryText;
 using orvanta::registry::QueryWhole;
 using orvanta::registry::SetUnits;
 using orvanta::registry::SetValue;
@@ -31,12 +32,8 @@ bool IsList(DWORD type) { return type == REG_MULTI_SZ; }
 }  // namespace
 
 int CKRegKey::ReadStr(const wchar_t* name, CString& value) {
-  return KeyFrame::Run(*this, kReadAccess, [&](HKEY key) {
-    Bytes data;
-    if (!QueryWhole(key, name, IsText, &data)) return false;
-    value = TextOf(data).c_str();
-    return true;
-  });
+  return KeyFrame::Run(*this, kReadAccess,
+                       [&](HKEY key) { return QueryText(key, name, IsText, value); });
 }
 
 int CKRegKey::ReadStr(const wchar_t* name, char* buffer, DWORD buffer_size) {

@@ -7,6 +7,9 @@
 namespace orvanta::registry {
 namespace {
 
+// Values up to this size are read with one query.
+constexpr std::size_t kSmallValue = 512;
+
 // The listing buffers of the key object hold 512 characters, terminator included.
 constexpr std::size_t kLongestName = 511;
 
@@ -39,10 +42,18 @@ void ListNames(HKEY key, platform::Listed what, CStringArray& names) {
 }  // namespace
 
 bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data) {
+  // Most values are small: one query into a buffer of the stack reads them whole. A larger one is
+  // read by the two-query protocol, its type checked before its buffer is made.
+  BYTE small[kSmallValue];
   DWORD type = REG_NONE;
-  DWORD size = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-  if (!accepts(type)) return false;
+  DWORD size = sizeof small;
+  LONG status = RegQueryValueExW(key, name, nullptr, &type, small, &size);
+  if (status == ERROR_SUCCESS) {
+    if (!accepts(type)) return false;
+    data->assign(small, small + size);
+    return true;
+  }
+  if (status != ERROR_MORE_DATA || !accepts(type)) return false;
   Bytes buffer(size);
   // The value may have changed in between; its new type must pass as well.
   if (RegQueryValueExW(key, name, nullptr, &type, buffer.data(), &size) != ERROR_SUCCESS ||
@@ -71,9 +82,38 @@ bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size) {
 
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
+namespace {
+
+// The bytes of the text up to its first zero character (all of them when there is none).
+std::size_t TextBytes(const BYTE* data, std::size_t size) {
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    if (data[i] == 0 && data[i + 1] == 0) return i;
+  }
+  return size - size % 2;
+}
+
+}  // namespace
+
 std::wstring TextOf(const Bytes& data) {
-  std::u16string units = text::FromUtf16LeBytes(data.data(), data.size());
-  return text::ToWide(std::u16string_view(units).substr(0, units.find(u'\0')));
+  return text::WideFromUtf16LeBytes(data.data(), TextBytes(data.data(), data.size()));
+}
+
+bool QueryText(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), CString& value) {
+  BYTE small[kSmallValue];
+  DWORD type = REG_NONE;
+  DWORD size = sizeof small;
+  LONG status = RegQueryValueExW(key, name, nullptr, &type, small, &size);
+  if (status == ERROR_MORE_DATA) {
+    Bytes data;
+    if (!QueryWhole(key, name, accepts, &data)) return false;
+    value = TextOf(data).c_str();
+    return true;
+  }
+  if (status != ERROR_SUCCESS || !accepts(type)) return false;
+  wchar_t text[kSmallValue / 2 + 1];
+  text[text::WriteWideFromUtf16LeBytes(small, TextBytes(small, size), text)] = L'\0';
+  value = text;
+  return true;
 }
 
 bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::size_t size) {

@@ -14,9 +14,9 @@ namespace orvanta::registry {
 
 using Bytes = std::vector<BYTE>;
 
-// Reads a value by the two-query protocol: type and size, then, only when `accepts(type)`,
-// exactly that many bytes. A value of another type is refused before anything is allocated for
-// it. On failure `data` is unchanged.
+// Reads a value whole when `accepts(type)`: a small one with one query, a larger one by the
+// two-query protocol (type and size, then exactly that many bytes), so that a value of another
+// type is refused before anything is allocated for it. On failure `data` is unchanged.
 bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data);
 
 // The types that the text reads take: REG_SZ and REG_EXPAND_SZ.
@@ -29,6 +29,10 @@ bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size);
 
 // Stored text up to its first zero character or the end of the data.
 std::wstring TextOf(const Bytes& data);
+
+// Reads a value whose type `accepts` as its text (TextOf) into `value`; on failure `value` is
+// unchanged.
+bool QueryText(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), CString& value);
 
 bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::size_t size);
 

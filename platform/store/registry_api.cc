@@ -218,8 +218,6 @@ LONG ReadValue(KeyHandle& handle, const wchar_t* name, DWORD* type, BYTE* data, 
   orvanta::store::Utf16Name value_name;
   if (LONG status = orvanta::store::ParseValueName(name, &value_name)) return status;
   if (FindValueAhead(handle.root, state, handle.id, value_name.view(), &cached)) {
-    RememberValue(handle.root, state, handle.id, spelt, cached.status, cached.type, cached.data,
-                  cached.size);
     if (cached.status != ERROR_SUCCESS) return cached.status;
     return CopyValue({cached.type, cached.data, cached.size}, type, data, size);
   }

@@ -171,28 +171,24 @@ LSTATUS DoReadValuesAhead(HKEY key) {
   orvanta::store::HiveState state = hive.State();
   // Nothing is held for a hive that is not open: the reads look it up, as they would anyway.
   if (state.serial == 0 || HasValuesAhead(handle->root, state, handle->id)) return ERROR_SUCCESS;
-  orvanta::store::KeyValues values;
+  orvanta::store::KeyValues& values = orvanta::store::NextValuesAhead();
   bool complete = false;
   LONG status = hive.Read([&](Tx& tx) {
     if (tx.SnapshotId() != state.version) return ERROR_SUCCESS;  // changed meanwhile
-    orvanta::store::ListCursor cursor;
-    NameList names;
-    if (LONG s = tx.ListNames(Table::kValues, handle->id, kEveryName, &cursor, &names)) return s;
-    if (names.size() > orvanta::store::kValuesAheadLimit) return ERROR_SUCCESS;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      orvanta::store::ValueView value{0, nullptr, 0};
-      if (LONG s = tx.GetValue(handle->id, names[i], &value)) return s;
-      if (value.size > orvanta::store::kCachedValueLimit) {
-        values.AddUnheld(names[i]);
-      } else {
-        values.Add(names[i], value.type, value.data, value.size);
-      }
-    }
+    std::size_t count = 0;
     complete = true;
-    return ERROR_SUCCESS;
+    return tx.ForEachValue(handle->id, [&](const unsigned char* name, std::size_t name_bytes,
+                                           const orvanta::store::ValueView& value) {
+      if (++count > orvanta::store::kValuesAheadLimit) {
+        complete = false;
+        return false;
+      }
+      values.Add(name, name_bytes, value);
+      return true;
+    });
   });
   if (status == ERROR_SUCCESS && complete) {
-    RememberValuesAhead(handle->root, state, handle->id, std::move(values));
+    KeepValuesAhead(handle->root, state, handle->id);
   }
   return status;
 }

@@ -338,6 +338,25 @@ LONG Tx::DeleteValue(std::uint64_t key, std::u16string_view name) {
   return Del(IndexKey(Table::kValues, key, name));
 }
 
+LONG Tx::ForEachValue(std::uint64_t owner,
+                      const std::function<bool(const unsigned char* name, std::size_t name_bytes,
+                                               const ValueView& value)>& take) {
+  if (LONG status = CheckKey(owner)) return status;
+  return ForEachOwned(
+      Table::kValues, owner, {}, nullptr,
+      [&](MDB_cursor*, const MDB_val& k, MDB_val v, Next* next) {
+        if (!Verify(k, &v)) return ERROR_BADDB;
+        ValueView value{0, nullptr, 0};
+        if (!DecodeValueData(v.mv_data, v.mv_size, &value.type, &value.data, &value.size)) {
+          return ERROR_BADDB;
+        }
+        const auto* name = static_cast<const unsigned char*>(v.mv_data) + 6;
+        std::size_t name_bytes = static_cast<std::size_t>(value.data - name);
+        if (!take(name, name_bytes, value)) *next = Next::kStop;
+        return ERROR_SUCCESS;
+      });
+}
+
 LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
                    NameList* names) {
   if (LONG status = CheckKey(owner)) return status;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,13 @@ class Tx {
   LONG PutValue(std::uint64_t key, std::u16string_view name, DWORD type, const void* data,
                 std::size_t size);
   LONG DeleteValue(std::uint64_t key, std::u16string_view name);
+
+  // Passes each value of `owner` to `take(name, name_bytes, value)`, the name as the UTF-16LE bytes
+  // it is stored in, in the store's order (which for long names is not the listing's), until
+  // `take` returns false.
+  LONG ForEachValue(std::uint64_t owner,
+                    const std::function<bool(const unsigned char* name, std::size_t name_bytes,
+                                             const ValueView& value)>& take);
 
   // Appends to `names` the names of `owner`'s sub-keys (Table::kKeys) or values (Table::kValues)
   // that follow `cursor`, in the order

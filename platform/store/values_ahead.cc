@@ -1,7 +1,6 @@
 #include "platform/store/values_ahead.h"
 
 #include <array>
-#include <utility>
 
 #include "platform/text/fold.h"
 
@@ -38,16 +37,20 @@ const AheadEntry* EntryOf(Root root, HiveState state, std::uint64_t key) {
 
 }  // namespace
 
-void KeyValues::Add(std::u16string_view name, DWORD type, const unsigned char* data,
-                    std::size_t size) {
-  names_.Append(name);
-  entries_.push_back(Entry{true, type, data_.size(), size});
-  data_.insert(data_.end(), data, data + size);
+void KeyValues::Add(const unsigned char* name, std::size_t name_bytes, const ValueView& value) {
+  names_.AppendLittleEndian(name, name_bytes);
+  if (value.size > kCachedValueLimit) {
+    entries_.push_back(Entry{false, REG_NONE, 0, 0});
+    return;
+  }
+  entries_.push_back(Entry{true, value.type, data_.size(), value.size});
+  data_.insert(data_.end(), value.data, value.data + value.size);
 }
 
-void KeyValues::AddUnheld(std::u16string_view name) {
-  names_.Append(name);
-  entries_.push_back(Entry{false, REG_NONE, 0, 0});
+void KeyValues::Clear() {
+  names_.Truncate(0);
+  entries_.clear();
+  data_.clear();
 }
 
 KeyValues::Answer KeyValues::Find(std::u16string_view name, CachedValue* value) const {
@@ -70,14 +73,20 @@ bool HasValuesAhead(Root root, HiveState state, std::uint64_t key) {
   return EntryOf(root, state, key) != nullptr;
 }
 
-void RememberValuesAhead(Root root, HiveState state, std::uint64_t key, KeyValues values) {
+KeyValues& NextValuesAhead() {
+  AheadEntry& entry = t_ahead.entries[t_ahead.next];
+  entry.used = false;
+  entry.values.Clear();
+  return entry.values;
+}
+
+void KeepValuesAhead(Root root, HiveState state, std::uint64_t key) {
   AheadEntry& entry = t_ahead.entries[t_ahead.next];
   t_ahead.next = (t_ahead.next + 1) % kKeysAhead;
   entry.used = true;
   entry.root = root;
   entry.state = state;
   entry.key = key;
-  entry.values = std::move(values);
 }
 
 bool FindValueAhead(Root root, HiveState state, std::uint64_t key, std::u16string_view name,

@@ -13,18 +13,20 @@
 #include "platform/store/hive_location.h"
 #include "platform/store/lookup_cache.h"
 #include "platform/store/name_list.h"
+#include "platform/store/tx.h"
 
 namespace orvanta::store {
 
-// Keys with more values than this are not read ahead; values larger than kCachedValueLimit are
-// listed but not held, and their reads look the store up.
+// Keys with more values than this are not read ahead.
 inline constexpr std::size_t kValuesAheadLimit = 256;
 
 class KeyValues {
  public:
-  void Add(std::u16string_view name, DWORD type, const unsigned char* data, std::size_t size);
-  // A value too large to hold: a read of it looks the store up.
-  void AddUnheld(std::u16string_view name);
+  // A value with its name as the UTF-16LE bytes that the store holds; one larger than
+  // kCachedValueLimit is listed but not held, and a read of it looks the store up.
+  void Add(const unsigned char* name, std::size_t name_bytes, const ValueView& value);
+  // Empties it, keeping its memory for the next key.
+  void Clear();
 
   enum class Answer { kHeld, kMissing, kUnheld };
   // The value of `name`, compared as the store compares names.
@@ -44,7 +46,10 @@ class KeyValues {
 
 // Whether this thread holds the values of `key` as of `state`.
 bool HasValuesAhead(Root root, HiveState state, std::uint64_t key);
-void RememberValuesAhead(Root root, HiveState state, std::uint64_t key, KeyValues values);
+// The place of the next key's values, emptied; it answers nothing until KeepValuesAhead says
+// whose values it holds.
+KeyValues& NextValuesAhead();
+void KeepValuesAhead(Root root, HiveState state, std::uint64_t key);
 // The value of `name` of `key` as read ahead in `state`; false when that key's values are not held
 // for that state, or that value is too large to have been held.
 bool FindValueAhead(Root root, HiveState state, std::uint64_t key, std::u16string_view name,

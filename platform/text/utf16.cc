@@ -26,25 +26,40 @@ namespace {
 // where it is 32 (Linux).
 constexpr bool kWideIsUtf16 = sizeof(wchar_t) == sizeof(char16_t);
 
-// Passes each wchar_t that `units` becomes to `put`, joining surrogate pairs where a wchar_t can
-// hold the character they make.
-template <typename Put>
-void DecodeUtf16(std::u16string_view units, Put&& put) {
+// Passes each wchar_t that the `count` units `unit(i)` become to `put`, joining surrogate pairs
+// where a wchar_t can hold the character they make.
+template <typename Unit, typename Put>
+void DecodeUnits(std::size_t count, Unit&& unit, Put&& put) {
   if constexpr (kWideIsUtf16) {
-    for (char16_t unit : units) put(static_cast<wchar_t>(unit));
+    for (std::size_t i = 0; i < count; ++i) put(static_cast<wchar_t>(unit(i)));
     return;
   }
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char16_t unit = units[i];
-    if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-      char32_t code = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                      (static_cast<char32_t>(units[i + 1]) - 0xDC00);
+  for (std::size_t i = 0; i < count; ++i) {
+    char16_t first = unit(i);
+    char16_t second = i + 1 < count ? unit(i + 1) : u'\0';
+    if (IsHighSurrogate(first) && IsLowSurrogate(second)) {
+      char32_t code = 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
+                      (static_cast<char32_t>(second) - 0xDC00);
       put(static_cast<wchar_t>(code));
       ++i;
     } else {
-      put(static_cast<wchar_t>(unit));
+      put(static_cast<wchar_t>(first));
     }
   }
+}
+
+template <typename Put>
+void DecodeUtf16(std::u16string_view units, Put&& put) {
+  DecodeUnits(
+      units.size(), [units](std::size_t i) { return units[i]; }, put);
+}
+
+template <typename Put>
+void DecodeUtf16Le(const void* bytes, std::size_t byte_count, Put&& put) {
+  const auto* b = static_cast<const unsigned char*>(bytes);
+  DecodeUnits(
+      byte_count / 2,
+      [b](std::size_t i) { return static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8)); }, put);
 }
 
 }  // namespace
@@ -102,7 +117,16 @@ void AppendUtf16LeBytes(std::u16string_view units, std::string& out) {
 }
 
 std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count) {
-  return ToWide(FromUtf16LeBytes(bytes, byte_count));
+  std::wstring out;
+  out.reserve(byte_count / 2);
+  DecodeUtf16Le(bytes, byte_count, [&out](wchar_t c) { out.push_back(c); });
+  return out;
+}
+
+std::size_t WriteWideFromUtf16LeBytes(const void* bytes, std::size_t byte_count, wchar_t* out) {
+  std::size_t written = 0;
+  DecodeUtf16Le(bytes, byte_count, [&](wchar_t c) { out[written++] = c; });
+  return written;
 }
 
 }  // namespace orvanta::text

@@ -52,6 +52,8 @@ void AppendUtf16LeBytes(std::u16string_view units, std::string& out);
 
 // Little-endian UTF-16 bytes straight to wchar_t text, as ToWide(FromUtf16LeBytes(...)) would.
 std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byte_count);
+// The same into `out`, which holds at least byte_count / 2 characters; returns how many it wrote.
+std::size_t WriteWideFromUtf16LeBytes(const void* bytes, std::size_t byte_count, wchar_t* out);
 
 }  // namespace orvanta::text
 

@@ -72,13 +72,24 @@ TEST_F(ValueAccessTest, WriteStrReplacesAValueOfAnotherTypeAndRefusesNullText) {
 }
 
 TEST_F(ValueAccessTest, ReadStrTakesTextValuesAsStoredUpToTheirFirstZero) {
+  // Texts on either side of the size that one query reads, with characters that take two units.
+  const std::wstring fits(255, L'f');
+  const std::wstring just_over(256, L'o');
+  const std::wstring paired = std::wstring(200, L'p') + L"\U0001F600" + std::wstring(200, L'q');
+  const std::wstring pair_at_edge = std::wstring(254, L'e') + L"\U0001F600";
   struct Case {
     const char* what;
     DWORD type;
     Bytes stored;
     int result;
-    const wchar_t* text;
+    std::wstring text;
   } const cases[] = {
+      {"text of one query's buffer", REG_SZ, TextBytes(fits), 1, fits},
+      {"text just over it", REG_SZ, TextBytes(just_over), 1, just_over},
+      {"long text with a pair", REG_SZ, TextBytes(paired), 1, paired},
+      {"pair across the buffer's end", REG_SZ, TextBytes(pair_at_edge), 1, pair_at_edge},
+      {"long expandable text with a zero inside", REG_EXPAND_SZ,
+       TextBytes(just_over + std::wstring(1, L'\0') + fits), 1, just_over},
       {"text", REG_SZ, TextBytes(L"abc"), 1, L"abc"},
       {"expandable text, unexpanded", REG_EXPAND_SZ, TextBytes(L"%HOME%\\data"), 1,
        L"%HOME%\\data"},
@@ -94,7 +105,7 @@ TEST_F(ValueAccessTest, ReadStrTakesTextValuesAsStoredUpToTheirFirstZero) {
     Put(L"v", c.type, c.stored);
     CString text = L"untouched";
     EXPECT_EQ(key_.ReadStr(L"v", text), c.result);
-    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(std::wstring(text.GetString()), c.text);
   }
   CString text = L"untouched";
   EXPECT_EQ(key_.ReadStr(L"missing", text), 0);
