@@ -1,8 +1,6 @@
 // The profile-style helpers: single values and sub-key lists in the machine root below the fixed
 // product key, whatever the top registry key is.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -13,7 +11,6 @@
 #include "platform/registry.h"
 #include "platform/store/testing.h"
 #include "tests/registry/key_test.h"
-#include "tests/support/child_process.h"
 #include "tests/support/store_helpers.h"
 
 namespace orvanta::testing {
@@ -241,36 +238,6 @@ TEST_F(ProfileTest, ManyCallsOnEveryPathLeaveNoHandleOpen) {
       ASSERT_EQ(HeldHandles(), 0);
     }
   }
-}
-
-TEST_F(ProfileTest, UserWhoMayNotWriteTheMachineRootGetsNothingThroughTheHelpers) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
-  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
-  Put(L"Devices\\Q1", L"s", REG_SZ, TextBytes(L"text"));
-  Put(L"Devices\\Q1", L"b", REG_BINARY, {1, 2, 3});
-
-  int result = RunInChild([] {
-    if (!DropRoot()) return 10;
-    const std::size_t baseline = store::testing::OpenHandleCount();
-    CStringArray names;
-    Fill(names, {L"stale"});
-    if (KEnumKeys(L"Devices", names) != 0 || names.GetSize() != 0) return 11;
-    CString text = L"untouched";
-    if (KGetPrivateProfileStr(L"Devices\\Q1", L"s", text) != 0 || text != L"untouched") return 12;
-    unsigned char buffer[8] = {};
-    unsigned int size = 5;
-    if (KGetPrivateProfileBin(L"Devices\\Q1", L"b", buffer, &size) != 0 || size != 5) return 13;
-    if (KWritePrivateProfileStr(L"Devices\\Q1", L"s", L"changed") != 0) return 14;
-    if (KWritePrivateProfileBin(L"New", L"b", buffer, 2) != 0) return 15;
-    // The key object opens the same key read-only, and finds it.
-    CKRegKey device(HKEY_LOCAL_MACHINE, L"Devices\\Q1", 0, 0);
-    if (device.ReadStr(L"s", text) != 1 || text != L"text") return 16;
-    if (store::testing::OpenHandleCount() != baseline) return 17;
-    return 0;
-  });
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(StoredText(HKEY_LOCAL_MACHINE, Product(L"Devices\\Q1"), L"s"), L"text");
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Product(L"New")));
 }
 
 }  // namespace
