@@ -223,10 +223,9 @@ LSTATUS ListNames(HKEY key, Listed what, std::size_t longest, NameSink& sink) {
   std::wstring wide;
   for (std::size_t i = 0; i < names->size(); ++i) {
     std::u16string_view units = (*names)[i];
-    std::size_t length = orvanta::text::WideLength(units);
+    if (wide.size() < units.size()) wide.resize(units.size());
+    std::size_t length = orvanta::text::WriteWide(units, wide.data());
     if (length > longest) return ERROR_MORE_DATA;
-    wide.resize(length);
-    orvanta::text::WriteWide(units, wide.data());
     if (!sink.Take(wide.data(), length)) break;
   }
   return ERROR_SUCCESS;

@@ -68,8 +68,18 @@ void AppendWide(std::u16string_view units, std::wstring& out) {
   DecodeUtf16(units, [&out](wchar_t c) { out.push_back(c); });
 }
 
-void WriteWide(std::u16string_view units, wchar_t* out) {
-  DecodeUtf16(units, [&out](wchar_t c) { *out++ = c; });
+std::size_t WriteWide(std::u16string_view units, wchar_t* out) {
+  // Names and most texts hold no surrogates: then each unit is one wchar_t, copied in a loop that
+  // the compiler vectorizes, as is the check before it.
+  bool any_surrogate = false;
+  for (char16_t unit : units) any_surrogate |= (unit & 0xF800) == 0xD800;
+  if (!any_surrogate || kWideIsUtf16) {
+    for (std::size_t i = 0; i < units.size(); ++i) out[i] = static_cast<wchar_t>(units[i]);
+    return units.size();
+  }
+  std::size_t written = 0;
+  DecodeUtf16(units, [&](wchar_t c) { out[written++] = c; });
+  return written;
 }
 
 std::wstring ToWide(std::u16string_view units) {

@@ -37,8 +37,9 @@ std::u16string ToUtf16(std::wstring_view text);
 void AppendWide(std::u16string_view units, std::wstring& out);
 std::wstring ToWide(std::u16string_view units);
 
-// Writes `units` as wchar_t to `out`, which holds at least WideLength(units) characters.
-void WriteWide(std::u16string_view units, wchar_t* out);
+// Writes `units` as wchar_t to `out`, which holds at least WideLength(units) characters (at most
+// units.size()); returns how many it wrote.
+std::size_t WriteWide(std::u16string_view units, wchar_t* out);
 
 // The number of wchar_t characters that `units` becomes.
 std::size_t WideLength(std::u16string_view units);

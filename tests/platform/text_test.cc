@@ -23,12 +23,23 @@ TEST(Utf16Test, RoundTripsEveryKindOfCharacter) {
       // Unpaired surrogates are kept, not dropped or replaced.
       {std::wstring{static_cast<wchar_t>(0xD800), L'x'}, {0xD800, u'x'}},
       {std::wstring{static_cast<wchar_t>(0xDC00)}, {0xDC00}},
+      {L"\U0001F600" + std::wstring{static_cast<wchar_t>(0xD83D)}, {0xD83D, 0xDE00, 0xD83D}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToUtf16(c.wide), c.units);
     EXPECT_EQ(ToWide(c.units), c.wide);
     EXPECT_EQ(Utf16Length(c.wide), c.units.size());
     EXPECT_EQ(WideLength(c.units), c.wide.size());
+    // The same through the writers into a buffer, from units and from their stored bytes.
+    std::wstring written(c.units.size(), L'#');
+    written.resize(WriteWide(c.units, written.data()));
+    EXPECT_EQ(written, c.wide);
+    std::string stored;
+    AppendUtf16LeBytes(c.units, stored);
+    std::wstring from_bytes(c.units.size(), L'#');
+    from_bytes.resize(WriteWideFromUtf16LeBytes(stored.data(), stored.size(), from_bytes.data()));
+    EXPECT_EQ(from_bytes, c.wide);
+    EXPECT_EQ(WideFromUtf16LeBytes(stored.data(), stored.size()), c.wide);
   }
   std::string bytes;
   AppendUtf16LeBytes(u"A\u20AC", bytes);
