@@ -171,26 +171,10 @@ LSTATUS DoReadValuesAhead(HKEY key) {
   orvanta::store::HiveState state = hive.State();
   // Nothing is held for a hive that is not open: the reads look it up, as they would anyway.
   if (state.serial == 0 || HasValuesAhead(handle->root, state, handle->id)) return ERROR_SUCCESS;
-  orvanta::store::KeyValues& values = orvanta::store::NextValuesAhead();
-  bool complete = false;
-  LONG status = hive.Read([&](Tx& tx) {
-    if (tx.SnapshotId() != state.version) return ERROR_SUCCESS;  // changed meanwhile
-    std::size_t count = 0;
-    complete = true;
-    return tx.ForEachValue(handle->id, [&](const unsigned char* name, std::size_t name_bytes,
-                                           const orvanta::store::ValueView& value) {
-      if (++count > orvanta::store::kValuesAheadLimit) {
-        complete = false;
-        return false;
-      }
-      values.Add(name, name_bytes, value);
-      return true;
-    });
+  return hive.Read([&](Tx& tx) {
+    return ReadValuesAheadIn(tx, handle->root, state, handle->id,
+                             orvanta::store::kValuesAheadLimit);
   });
-  if (status == ERROR_SUCCESS && complete) {
-    KeepValuesAhead(handle->root, state, handle->id);
-  }
-  return status;
 }
 
 }  // namespace

@@ -44,12 +44,16 @@ class KeyValues {
   std::vector<BYTE> data_;
 };
 
+// A key just opened is read ahead when it has no more values than this: most programs open a key
+// to read a few of its values.
+inline constexpr std::size_t kOpenedValuesAhead = 32;
+
 // Whether this thread holds the values of `key` as of `state`.
 bool HasValuesAhead(Root root, HiveState state, std::uint64_t key);
-// The place of the next key's values, emptied; it answers nothing until KeepValuesAhead says
-// whose values it holds.
-KeyValues& NextValuesAhead();
-void KeepValuesAhead(Root root, HiveState state, std::uint64_t key);
+
+// Reads the values of `key` ahead in `tx`, when it sees `state` and the key has at most `limit`
+// values; a key with more is left to be looked up value by value. Fails as a read of the key does.
+LONG ReadValuesAheadIn(Tx& tx, Root root, HiveState state, std::uint64_t key, std::size_t limit);
 // The value of `name` of `key` as read ahead in `state`; false when that key's values are not held
 // for that state, or that value is too large to have been held.
 bool FindValueAhead(Root root, HiveState state, std::uint64_t key, std::u16string_view name,
