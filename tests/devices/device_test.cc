@@ -1,9 +1,13 @@
 #include "tests/devices/device_test.h"
 
+#if defined(_WIN32)
+#include "tests/support/new_process.h"
+#else
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include "tests/support/child_process.h"
+#endif
 
 namespace orvanta::testing {
 namespace {
@@ -93,13 +97,21 @@ void DeviceTest::SeedKey(const std::wstring& path) {
 }
 
 int DeviceTest::RunInFreshStore(const std::function<int()>& body) {
+  auto checked = [&body] {
+    int result = body();
+    return result == 0 && ::testing::Test::HasFailure() ? 100 : result;
+  };
+#if defined(_WIN32)
+  // The new process has scratch keys of its own.
+  return RunInNewProcess(checked);
+#else
   std::string folder = store_folder() + "/case-" + std::to_string(++fresh_stores_);
   return RunInChild([&] {
     if (mkdir(folder.c_str(), 0700) != 0) return 101;
     setenv("ORVANTA_REGISTRY", folder.c_str(), 1);
-    int result = body();
-    return result == 0 && ::testing::Test::HasFailure() ? 100 : result;
+    return checked();
   });
+#endif
 }
 
 std::vector<std::wstring> NamesOf(const CArray<device_info, device_info&>& devices) {

@@ -53,14 +53,17 @@ class DeviceTest : public KeyTest {
 
   static Snapshot MachineSnapshot() { return TakeSnapshot(HKEY_LOCAL_MACHINE, L""); }
 
-  // Runs `body` in a child process over a store of its own, a new folder inside the test's, so
-  // that cases do not see each other's keys nor the version that an earlier case cached. The test
-  // process must not have used the store yet. Returns the child's result, or 100 when a test
-  // assertion failed in it.
+  // Runs `body` in a child process over a store of its own, so that cases do not see each other's
+  // keys nor the version that an earlier case cached: on Linux a forked child with a new folder
+  // inside the test's (the test process must not have used the store yet), on Windows a new
+  // process of the test program with scratch keys of its own (see new_process.h). Returns the
+  // child's result, or 100 when a test assertion failed in it.
   int RunInFreshStore(const std::function<int()>& body);
 
+#if !defined(_WIN32)
  private:
   int fresh_stores_ = 0;
+#endif
 };
 
 // The names of a device array, in order.

@@ -30,6 +30,12 @@ class TempStoreTest : public ::testing::Test {
 #endif
 };
 
+#if defined(_WIN32)
+// Gives the roots back and removes this process's scratch keys, for a process that ends without
+// destroying its test (see new_process.h).
+void RemoveScratchKeys();
+#endif
+
 }  // namespace orvanta::testing
 
 #endif  // ORVANTA_TESTS_SUPPORT_TEMP_STORE_H_

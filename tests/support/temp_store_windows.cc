@@ -41,7 +41,9 @@ TempStoreTest::TempStoreTest() {
   Redirect(HKEY_CURRENT_USER, L"user");
 }
 
-TempStoreTest::~TempStoreTest() {
+TempStoreTest::~TempStoreTest() { RemoveScratchKeys(); }
+
+void RemoveScratchKeys() {
   RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
   RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
   RegDeleteTreeW(HKEY_CURRENT_USER, ScratchKey().c_str());
