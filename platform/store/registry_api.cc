@@ -48,14 +48,6 @@ LONG CopyValue(const orvanta::store::ValueView& value, DWORD* type, BYTE* data, 
   return ERROR_SUCCESS;
 }
 
-// A key is mostly opened to read a few of its values: those of a key that has few are read in the
-// transaction that found it, so that the reads after it need none of their own. Only a hint: a
-// value that cannot be read fails its own read, not the opening.
-void ReadOpenedValuesAhead(Tx& tx, orvanta::store::Root root, orvanta::store::HiveState state,
-                           std::uint64_t key) {
-  orvanta::store::ReadValuesAheadIn(tx, root, state, key, orvanta::store::kOpenedValuesAhead);
-}
-
 // Finds the key at `sub_key` below `start`, answering from the lookup cache while the hive is
 // unchanged. A path is checked before it is first looked up, so a cached one is a valid one. A
 // path whose parent was looked up lately (the keys of one folder, read in turn) is walked from
@@ -71,9 +63,7 @@ LONG ResolvePath(Hive& hive, orvanta::store::Root root, std::uint64_t start, con
     std::uint64_t snapshot = 0;
     status = hive.Read([&](Tx& tx) {
       snapshot = tx.SnapshotId();
-      LONG checked = tx.CheckKey(earlier);
-      if (checked == ERROR_SUCCESS) ReadOpenedValuesAhead(tx, root, state, earlier);
-      return checked;
+      return tx.CheckKey(earlier);
     });
     if (status == ERROR_SUCCESS) {
       *id = earlier;
@@ -105,10 +95,7 @@ LONG ResolvePath(Hive& hive, orvanta::store::Root root, std::uint64_t start, con
   std::uint64_t snapshot = 0;
   status = hive.Read([&](Tx& tx) {
     snapshot = tx.SnapshotId();
-    LONG resolved =
-        from_parent ? tx.Resolve(parent, path, id) : tx.Resolve(start, path, id, &parent);
-    if (resolved == ERROR_SUCCESS) ReadOpenedValuesAhead(tx, root, state, *id);
-    return resolved;
+    return from_parent ? tx.Resolve(parent, path, id) : tx.Resolve(start, path, id, &parent);
   });
   bool lasting =
       status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED;

@@ -44,10 +44,6 @@ class KeyValues {
   std::vector<BYTE> data_;
 };
 
-// A key just opened is read ahead when it has no more values than this: most programs open a key
-// to read a few of its values.
-inline constexpr std::size_t kOpenedValuesAhead = 32;
-
 // Whether this thread holds the values of `key` as of `state`.
 bool HasValuesAhead(Root root, HiveState state, std::uint64_t key);
 
