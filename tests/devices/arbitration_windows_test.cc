@@ -39,9 +39,9 @@ struct SequenceCase {
 
 void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
 
-class ArbitrationSequenceTest : public ::testing::TestWithParam<SequenceCase> {};
+class ArbitrationMarkersTest : public ::testing::TestWithParam<SequenceCase> {};
 
-TEST_P(ArbitrationSequenceTest, OneProcessGetsWhatItsStateAllowsAndHoldsItsMarkers) {
+TEST_P(ArbitrationMarkersTest, OneProcessGetsWhatItsStateAllowsAndHoldsItsMarkers) {
   const SequenceCase& sequence = GetParam();
   std::vector<bool> results;
   for (Role role : sequence.calls) results.push_back(Enter(role));
@@ -54,7 +54,7 @@ constexpr Role kUser = Role::kUser;
 constexpr Role kEditor = Role::kEditor;
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, ArbitrationSequenceTest,
+    Sequences, ArbitrationMarkersTest,
     ::testing::Values(SequenceCase{"User", {kUser}, {true}, true, false},
                       SequenceCase{"Editor", {kEditor}, {true}, true, true},
                       SequenceCase{"UserThenEditor", {kUser, kEditor}, {true, false}, true, false},

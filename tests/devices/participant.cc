@@ -17,6 +17,8 @@
 namespace orvanta::testing {
 namespace {
 
+static_assert(kKilledExitCode == 128 + SIGKILL);
+
 // A child left behind by a failed test ends by itself after this long.
 constexpr int kChildPatienceMs = 30000;
 
@@ -55,37 +57,57 @@ int Collect(pid_t pid) {
   return -1;
 }
 
+// The lock files' folder of the test's PrivateRuntimeFolder.
+std::string& TestObjectsFolder() {
+  static std::string folder;
+  return folder;
+}
+
 }  // namespace
+
+struct StartGate::Signal {
+  int read = -1;
+  int write = -1;  // its end of file (every copy closed) is the signal
+};
+
+struct Participant::Child {
+  pid_t pid = -1;
+  int report = -1;   // read end: one byte per call, '1' or '0'
+  int release = -1;  // write end: a byte here lets the child end
+};
 
 bool Enter(Role role) {
   return role == Role::kUser ? EnterInstrumentUser() : EnterInstrumentEditor();
 }
 
-StartGate::StartGate() {
+StartGate::StartGate() : signal_(std::make_unique<Signal>()) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return;
-  read_ = ends[0];
-  write_ = ends[1];
+  signal_->read = ends[0];
+  signal_->write = ends[1];
 }
 
 StartGate::~StartGate() {
-  if (read_ >= 0) close(read_);
+  if (signal_->read >= 0) close(signal_->read);
   Release();
 }
 
+bool StartGate::ok() const { return signal_->read >= 0; }
+
 void StartGate::Release() {
-  if (write_ >= 0) close(write_);
-  write_ = -1;
+  if (signal_->write >= 0) close(signal_->write);
+  signal_->write = -1;
 }
 
 void StartGate::Wait() {
   Release();  // this child's copy of the write end
   char ignored;
-  while (ReadByte(read_, &ignored, kChildPatienceMs)) {
+  while (ReadByte(signal_->read, &ignored, kChildPatienceMs)) {
   }
 }
 
-Participant::Participant(std::vector<Role> calls, StartGate* gate) : calls_(calls.size()) {
+Participant::Participant(std::vector<Role> calls, StartGate* gate)
+    : child_(std::make_unique<Child>()), calls_(calls.size()) {
   int report[2];
   int release[2];
   if (pipe2(report, O_CLOEXEC) != 0) return;
@@ -94,8 +116,9 @@ Participant::Participant(std::vector<Role> calls, StartGate* gate) : calls_(call
     close(report[1]);
     return;
   }
-  pid_ = fork();
-  if (pid_ == 0) {
+  Child& child = *child_;
+  child.pid = fork();
+  if (child.pid == 0) {
     close(report[0]);
     close(release[1]);
     if (gate != nullptr) gate->Wait();
@@ -107,45 +130,45 @@ Participant::Participant(std::vector<Role> calls, StartGate* gate) : calls_(call
   }
   close(report[1]);
   close(release[0]);
-  report_ = report[0];
-  release_ = release[1];
-  if (pid_ < 0) {
-    close(report_);
-    close(release_);
-    report_ = release_ = -1;
+  child.report = report[0];
+  child.release = release[1];
+  if (child.pid < 0) {
+    close(child.report);
+    close(child.release);
+    child.report = child.release = -1;
   }
 }
 
 Participant::~Participant() {
-  if (pid_ > 0) Kill();
-  if (report_ >= 0) close(report_);
-  if (release_ >= 0) close(release_);
+  if (child_->pid > 0) Kill();
+  if (child_->report >= 0) close(child_->report);
+  if (child_->release >= 0) close(child_->release);
 }
 
 std::vector<bool> Participant::Results() {
   std::vector<bool> results;
-  if (report_ < 0) return results;
+  if (child_->report < 0) return results;
   for (size_t i = 0; i < calls_; ++i) {
     char byte;
-    if (!ReadByte(report_, &byte, kChildPatienceMs)) return {};
+    if (!ReadByte(child_->report, &byte, kChildPatienceMs)) return {};
     results.push_back(byte == '1');
   }
   return results;
 }
 
 int Participant::Exit() {
-  if (pid_ <= 0) return -1;
-  WriteByte(release_, 'x');
-  int code = Collect(pid_);
-  pid_ = -1;
+  if (child_->pid <= 0) return -1;
+  WriteByte(child_->release, 'x');
+  int code = Collect(child_->pid);
+  child_->pid = -1;
   return code;
 }
 
 int Participant::Kill() {
-  if (pid_ <= 0) return -1;
-  kill(pid_, SIGKILL);
-  int code = Collect(pid_);
-  pid_ = -1;
+  if (child_->pid <= 0) return -1;
+  kill(child_->pid, SIGKILL);
+  int code = Collect(child_->pid);
+  child_->pid = -1;
   return code;
 }
 
@@ -154,16 +177,20 @@ PrivateRuntimeFolder::PrivateRuntimeFolder() {
   if (mkdtemp(pattern.data()) == nullptr) return;  // path_ stays empty; the tests check it
   path_ = std::move(pattern);
   named::testing::UseRuntimeFolder(objects());
+  TestObjectsFolder() = objects();
 }
 
 PrivateRuntimeFolder::~PrivateRuntimeFolder() {
   if (path_.empty()) return;
   named::testing::UseRuntimeFolder("");
+  TestObjectsFolder().clear();
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
 
 bool PrivateRuntimeFolder::locked() const { return Held(path_, "orvanta"); }
+
+bool MarkerHeld(const char* name) { return Held(TestObjectsFolder(), name); }
 
 bool Held(const std::string& folder, const char* name) {
   int fd = open((folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);

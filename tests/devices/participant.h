@@ -3,8 +3,7 @@
 #ifndef ORVANTA_TESTS_DEVICES_PARTICIPANT_H_
 #define ORVANTA_TESTS_DEVICES_PARTICIPANT_H_
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,17 +22,26 @@ class StartGate {
   StartGate& operator=(const StartGate&) = delete;
   ~StartGate();
 
-  bool ok() const { return read_ >= 0; }
+  bool ok() const;
   // Lets every waiting child go.
   void Release();
   // In a child: waits until the gate is released.
   void Wait();
 
+  struct Signal;  // how the children wait: a pipe's end of file on Linux, an event on Windows
+
  private:
-  int read_ = -1;
-  int write_ = -1;  // its end of file (every copy closed) is the signal
+  friend class Participant;  // which hands the signal to its child
+
+  std::unique_ptr<Signal> signal_;
 };
 
+// The exit code of a child that Kill ended: 128 + SIGKILL on Linux, and what TerminateProcess is
+// given on Windows.
+inline constexpr int kKilledExitCode = 137;
+
+// A child process that enters the arbitration: forked on Linux; on Windows the test program started
+// again, which makes its calls before it reaches any test.
 class Participant {
  public:
   // Starts a child that makes `calls` in order, after waiting at `gate` when there is one.
@@ -46,15 +54,22 @@ class Participant {
   std::vector<bool> Results();
   // Lets the child end normally; returns its exit code (0 when all went well).
   int Exit();
-  // Ends the child with SIGKILL and collects it; returns 128 + SIGKILL when that is how it ended.
+  // Ends the child at once and collects it; returns kKilledExitCode when that is how it ended.
   int Kill();
 
+  struct Child;  // the process and the pipes to it
+
  private:
-  pid_t pid_ = -1;
-  int report_ = -1;   // read end: one byte per call, '1' or '0'
-  int release_ = -1;  // write end: a byte here lets the child end
+  std::unique_ptr<Child> child_;
   size_t calls_ = 0;
 };
+
+// Whether some process holds the arbitration's marker `name` (kUserMarkerName, kEditorMarkerName):
+// on Linux in the runtime folder that the test made the named objects' (PrivateRuntimeFolder), on
+// Windows among the session's named objects. Only meaningful while no one is entering.
+bool MarkerHeld(const char* name);
+
+#if !defined(_WIN32)
 
 // The runtime folder of one test: "orvanta" in a fresh folder of mode 0700, made the folder of the
 // named objects for the test process and the children it forks from then on. Removed afterwards.
@@ -79,6 +94,8 @@ class PrivateRuntimeFolder {
 // trying an exclusive lock without waiting on a fresh description. Only meaningful while no one
 // is entering.
 bool Held(const std::string& folder, const char* name);
+
+#endif  // !defined(_WIN32)
 
 inline constexpr char kMutexName[] = "f717abcb-efb5-4cb0-a50d-11ccebc44960";
 inline constexpr char kEditorMarkerName[] = "689ed114-21cc-4c57-b37e-bf1d259370a8";
