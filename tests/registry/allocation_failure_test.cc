@@ -2,7 +2,9 @@
 // never an exception, and leaves nothing behind that spoils the next call: every allocation that
 // a call makes is refused in turn, one run of the call each.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <cstddef>
 #include <functional>
@@ -14,7 +16,9 @@
 #include "orvanta/regkey.h"
 #include "orvanta/settings.h"
 #include "orvanta/valkeys.h"
+#if !defined(_WIN32)
 #include "platform/named/testing.h"
+#endif
 #include "tests/registry/failing_allocation.h"
 #include "tests/registry/key_test.h"
 
@@ -27,9 +31,12 @@ class AllocationFailureTest : public KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
+#if !defined(_WIN32)
+    // The arbitration's lock files in the test's own folder (Windows has the named objects).
     std::string named_objects = store_folder() + "/named";
     ASSERT_EQ(mkdir(named_objects.c_str(), 0700), 0);
     named::testing::UseRuntimeFolder(named_objects);
+#endif
     ASSERT_TRUE(key_.IsValid());
     ASSERT_EQ(key_.WriteStr(L"Text", L"stored text"), 1);
     CStringArray list;

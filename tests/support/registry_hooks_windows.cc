@@ -5,9 +5,10 @@
 // advapi32 and keep count of the handles that opens and creates return and closes end.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
-#include <set>
 
 #include "platform/store/testing.h"
 
@@ -45,22 +46,37 @@ Originals& Advapi32() {
   return originals;
 }
 
+// The handles open now. A fixed table, so that keeping count allocates nothing: the tests that
+// refuse allocations must see only the library's own.
 struct OpenHandles {
   std::mutex mutex;
-  std::set<HKEY> handles;
+  HKEY handles[4096] = {};
+  std::size_t count = 0;
 };
 
 OpenHandles& Handles() {
-  static auto* handles = new OpenHandles;  // used until the process ends
-  return *handles;
+  static OpenHandles handles;
+  return handles;
 }
 
 LSTATUS Opened(LSTATUS status, PHKEY result) {
   if (status == ERROR_SUCCESS && result != nullptr) {
-    std::lock_guard<std::mutex> lock(Handles().mutex);
-    Handles().handles.insert(*result);
+    OpenHandles& open = Handles();
+    std::lock_guard<std::mutex> lock(open.mutex);
+    if (open.count == std::size(open.handles)) std::abort();
+    open.handles[open.count++] = *result;
   }
   return status;
+}
+
+void Closed(HKEY key) {
+  OpenHandles& open = Handles();
+  std::lock_guard<std::mutex> lock(open.mutex);
+  HKEY* end = open.handles + open.count;
+  HKEY* found = std::find(open.handles, end, key);
+  if (found == end) return;
+  *found = *(end - 1);
+  --open.count;
 }
 
 LSTATUS WINAPI OpenKey(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM desired, PHKEY result) {
@@ -80,10 +96,7 @@ LSTATUS WINAPI CreateKey(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR class
 LSTATUS WINAPI CloseKey(HKEY key) {
   if (LONG fault = TakeFault(Operation::kCloseKey)) return fault;
   LSTATUS status = Advapi32().close(key);
-  if (status == ERROR_SUCCESS) {
-    std::lock_guard<std::mutex> lock(Handles().mutex);
-    Handles().handles.erase(key);
-  }
+  if (status == ERROR_SUCCESS) Closed(key);
   return status;
 }
 
@@ -154,7 +167,7 @@ namespace testing {
 
 std::size_t OpenHandleCount() {
   std::lock_guard<std::mutex> lock(Handles().mutex);
-  return Handles().handles.size();
+  return Handles().count;
 }
 
 }  // namespace testing
