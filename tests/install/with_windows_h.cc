@@ -51,5 +51,26 @@ int main() {
   IntValidation limits;
   if (access == 0 || root == nullptr || limits.Minimum >= limits.Maximum) return 2;
   CString top = GetTopRegistryKey();
-  return top == L"Software\\Kelvane\\Orvanta\\" ? 0 : 3;
+  if (top != L"Software\\Kelvane\\Orvanta\\") return 3;
+
+  // The arrays' exception, thrown inside the library, is caught here as what it is.
+  CStringArray list;
+  try {
+    list.GetAt(5);
+    return 4;
+  } catch (CException* e) {
+    bool invalid_argument = dynamic_cast<CInvalidArgException*>(e) != nullptr;
+    e->Delete();
+    if (!invalid_argument) return 5;
+  }
+
+#if defined(_WIN32)
+  // The arbitration's two functions under their plain names.
+  HMODULE library = GetModuleHandleW(L"orvanta-settings.dll");
+  if (library == nullptr || GetProcAddress(library, "EnterInstrumentUser") == nullptr ||
+      GetProcAddress(library, "EnterInstrumentEditor") == nullptr) {
+    return 6;
+  }
+#endif
+  return 0;
 }
