@@ -15,17 +15,18 @@
 // that path (initially "Software\Kelvane\Orvanta\" + path); with a null or empty path it names
 // "Software\Kelvane\Orvanta" whatever the top registry key is.
 //
-// Where the store lives: HKEY_LOCAL_MACHINE in /var/lib/orvanta/registry/machine, HKEY_CURRENT_USER
-// in $XDG_CONFIG_HOME/orvanta/registry (~/.config/orvanta/registry). ORVANTA_REGISTRY=DIR moves
-// both, to DIR/machine and DIR/user; it is read when a root's store is first opened, by the first
-// call that touches it, not when the library is loaded, so a program may set it before that call.
+// Where the store lives: on Windows, the two roots are the system registry's own. On Linux,
+// HKEY_LOCAL_MACHINE in /var/lib/orvanta/registry/machine, HKEY_CURRENT_USER in
+// $XDG_CONFIG_HOME/orvanta/registry (~/.config/orvanta/registry). ORVANTA_REGISTRY=DIR moves both,
+// to DIR/machine and DIR/user; it is read when a root's store is first opened, by the first call
+// that touches it, not when the library is loaded, so a program may set it before that call.
 //
 // What the store accepts: each component of a key path at most 255 characters and not empty (no
 // leading or doubled backslash), a value name at most 16,383 characters, and keys at most 512
 // components below their root, however the path is reached (a create that would go deeper fails
 // and makes nothing). Names compare without regard to case, by a fixed table that is
-// the same in every locale, and keep the case they were first written with. A null or empty value
-// name is the key's unnamed value.
+// the same in every locale (on Windows, by the registry's own), and keep the case they were first
+// written with. A null or empty value name is the key's unnamed value.
 //
 // A parent-based key opens its key through its copy of the parent. When the store refuses that
 // copy an access (a write asked for on a key that this process may only read, say), the copy
