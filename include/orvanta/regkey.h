@@ -114,7 +114,9 @@ class ORVANTA_API CKRegKey {
   // UTF-16 size (terminator included) must be less than `buffer_size`: a text of n characters
   // needs more than 2 * (n + 1) bytes. Opens the key for reading and writing. When the converted
   // text and its terminator still do not fit (characters of several bytes each), 0, with the
-  // buffer holding the part that was converted, unterminated.
+  // buffer holding the part that was converted, unterminated. On Windows the code set is the ANSI
+  // code page (WideCharToMultiByte with CP_ACP), a character it lacks becomes the code page's
+  // default character, and a text that does not fit leaves the buffer's contents unspecified.
   int ReadStr(const wchar_t* name, char* buffer, DWORD buffer_size);
 
   // The text parsed as wcstol with base 0 does (clamped to 32 bits), or as wcstod does in the
@@ -146,11 +148,11 @@ class ORVANTA_API CKRegKey {
   int WriteMultiStr(const wchar_t* name, CStringArray& list);
 
   // The names of the key's sub-keys, or of its values, in the order of the names compared without
-  // regard to case (by the store's fixed table, the same in every locale). `names` is emptied only
-  // once the key opened. The listing stops at the first name it cannot take (one of more than 511
-  // characters, or the key deleted meanwhile): `names` then holds the names before it, and the
-  // result is still 1 when the key closes again. Memory that runs out stops it the same way, but
-  // gives 0.
+  // regard to case (by the store's fixed table, the same in every locale; on Windows, as the
+  // registry orders them). `names` is emptied only once the key opened. The listing stops at the
+  // first name it cannot take (one of more than 511 characters, or the key deleted meanwhile):
+  // `names` then holds the names before it, and the result is still 1 when the key closes again.
+  // Memory that runs out stops it the same way, but gives 0.
   int GetSubkeyNames(CStringArray& names);
   int GetSubvalueNames(CStringArray& names);
 
