@@ -39,21 +39,15 @@ void ListNames(HKEY key, platform::Listed what, CStringArray& names) {
   platform::ListNames(key, what, kLongestName, sink);
 }
 
-}  // namespace
-
-bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data) {
-  // Most values are small: one query into a buffer of the stack reads them whole. A larger one is
-  // read by the two-query protocol, its type checked before its buffer is made.
-  BYTE small[kSmallValue];
+// The two-query protocol, for a value too large for one query's buffer: type and size first, so
+// that a value of another type is refused before its buffer is made.
+bool QueryLarge(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data) {
   DWORD type = REG_NONE;
-  DWORD size = sizeof small;
-  LONG status = RegQueryValueExW(key, name, nullptr, &type, small, &size);
-  if (status == ERROR_SUCCESS) {
-    if (!accepts(type)) return false;
-    data->assign(small, small + size);
-    return true;
+  DWORD size = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      !accepts(type)) {
+    return false;
   }
-  if (status != ERROR_MORE_DATA || !accepts(type)) return false;
   Bytes buffer(size);
   // The value may have changed in between; its new type must pass as well.
   if (RegQueryValueExW(key, name, nullptr, &type, buffer.data(), &size) != ERROR_SUCCESS ||
@@ -62,6 +56,28 @@ bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Byte
   }
   buffer.resize(size);
   *data = std::move(buffer);
+  return true;
+}
+
+// The bytes of the text up to its first zero character (all of them when there is none).
+std::size_t TextBytes(const BYTE* data, std::size_t size) {
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    if (data[i] == 0 && data[i + 1] == 0) return i;
+  }
+  return size - size % 2;
+}
+
+}  // namespace
+
+bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data) {
+  // Most values are small: one query into a buffer of the stack reads them whole.
+  BYTE small[kSmallValue];
+  DWORD type = REG_NONE;
+  DWORD size = sizeof small;
+  LONG status = RegQueryValueExW(key, name, nullptr, &type, small, &size);
+  if (status == ERROR_MORE_DATA) return QueryLarge(key, name, accepts, data);
+  if (status != ERROR_SUCCESS || !accepts(type)) return false;
+  data->assign(small, small + size);
   return true;
 }
 
@@ -82,18 +98,6 @@ bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size) {
 
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
-namespace {
-
-// The bytes of the text up to its first zero character (all of them when there is none).
-std::size_t TextBytes(const BYTE* data, std::size_t size) {
-  for (std::size_t i = 0; i + 1 < size; i += 2) {
-    if (data[i] == 0 && data[i + 1] == 0) return i;
-  }
-  return size - size % 2;
-}
-
-}  // namespace
-
 std::wstring TextOf(const Bytes& data) {
   return text::WideFromUtf16LeBytes(data.data(), TextBytes(data.data(), data.size()));
 }
@@ -105,7 +109,7 @@ bool QueryText(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), CStri
   LONG status = RegQueryValueExW(key, name, nullptr, &type, small, &size);
   if (status == ERROR_MORE_DATA) {
     Bytes data;
-    if (!QueryWhole(key, name, accepts, &data)) return false;
+    if (!QueryLarge(key, name, accepts, &data)) return false;
     value = TextOf(data).c_str();
     return true;
   }
