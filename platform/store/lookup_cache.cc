@@ -51,9 +51,16 @@ struct ListingEntry {
 
 constexpr std::size_t kListings = 4;  // a few recent listings, replaced in turn
 
+// Where the value last read from a key was kept.
+struct LastValue {
+  std::uint64_t key = 0;
+  std::size_t slot = kEntries;  // none
+};
+
 struct ThreadCaches {
   std::array<PathEntry, kEntries> paths[kRootCount];
   std::array<ValueEntry, kEntries> values[kRootCount];
+  std::array<LastValue, kEntries> last_values[kRootCount];
   std::array<ListingEntry, kListings> listings;
   std::size_t next_listing = 0;
 };
@@ -113,10 +120,24 @@ bool FindCachedValue(Root root, HiveState state, std::uint64_t key, std::wstring
   return true;
 }
 
+bool FindEarlierValue(Root root, HiveState state, std::uint64_t key, std::wstring* name) {
+  const LastValue& last = t_caches.last_values[static_cast<int>(root)][Slot(key, {})];
+  if (last.key != key || last.slot == kEntries) return false;
+  const Question& q = t_caches.values[static_cast<int>(root)][last.slot].question;
+  if (!q.used || q.owner != key || q.state.serial != state.serial ||
+      q.state.version == state.version) {
+    return false;
+  }
+  *name = q.name;
+  return true;
+}
+
 void RememberValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
                    LONG status, DWORD type, const BYTE* data, std::size_t size) {
   if (size > kCachedValueLimit) return;
-  ValueEntry& entry = t_caches.values[static_cast<int>(root)][Slot(key, name)];
+  std::size_t slot = Slot(key, name);
+  t_caches.last_values[static_cast<int>(root)][Slot(key, {})] = LastValue{key, slot};
+  ValueEntry& entry = t_caches.values[static_cast<int>(root)][slot];
   entry.question.Set(state, key, name);
   entry.status = status;
   entry.type = type;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "orvanta/platform.h"
@@ -47,6 +48,10 @@ struct CachedValue {
 };
 bool FindCachedValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
                      CachedValue* value);
+// The name of the value that this thread last read from `key`, when it read it in an earlier state
+// of the same environment: after another process's commit, the key's opening can read that value
+// again in its own transaction, so that reading it next takes none.
+bool FindEarlierValue(Root root, HiveState state, std::uint64_t key, std::wstring* name);
 // Values larger than this are not kept.
 inline constexpr std::size_t kCachedValueLimit = 1024;
 void RememberValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
