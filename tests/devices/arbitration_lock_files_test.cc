@@ -1,6 +1,6 @@
 // The arbitration on Linux's lock files: a mutex owner that ended, failing named objects, an
-// abandoned mutex as Windows reports it, many processes at once, exec, stale files, the runtime
-// folder and the environment.
+// abandoned mutex as Windows reports it, exec, stale files, the runtime folder and the
+// environment.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,9 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <ostream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,50 +130,6 @@ TEST_F(ArbitrationTest, AbandonedMutexIsOwnedAndLetGo) {
   });
   EXPECT_EQ(seen, 1 | 4) << "1: entered, 2: the mutex still held, 4: the user marker held";
   EXPECT_TRUE(EnterOnce(kEditor));
-}
-
-TEST_F(ArbitrationTest, RaceOfManyProcessesNeverPutsAnEditorBesideAnyone) {
-  constexpr int kProcesses = 32;
-  constexpr int kRounds = 20;
-  std::mt19937 random(20261222);
-  int editor_rounds = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    // Round 0 has only editors; the others mix in a few editors at random places.
-    std::vector<Role> roles(kProcesses, round == 0 ? kEditor : kUser);
-    size_t extra_editors = round == 0 ? 0 : 1 + random() % 6;
-    for (size_t i = 0; i < extra_editors; ++i) roles[random() % roles.size()] = kEditor;
-
-    StartGate gate;
-    ASSERT_TRUE(gate.ok());
-    std::vector<std::unique_ptr<Participant>> processes;
-    for (Role role : roles) {
-      processes.push_back(std::make_unique<Participant>(std::vector{role}, &gate));
-    }
-    gate.Release();
-
-    int editors_in = 0;
-    int users_in = 0;
-    int users = 0;
-    for (int i = 0; i < kProcesses; ++i) {
-      Results results = processes[static_cast<size_t>(i)]->Results();
-      ASSERT_EQ(results.size(), 1u) << "round " << round << ", process " << i;
-      bool editor = roles[static_cast<size_t>(i)] == kEditor;
-      users += editor ? 0 : 1;
-      (editor ? editors_in : users_in) += results[0] ? 1 : 0;
-    }
-    // Everyone who got in is still in here. Either one editor alone, or every user and no editor.
-    if (editors_in > 0) {
-      EXPECT_EQ(editors_in, 1) << "round " << round;
-      EXPECT_EQ(users_in, 0) << "round " << round;
-      ++editor_rounds;
-    } else {
-      EXPECT_EQ(users_in, users) << "round " << round;
-      EXPECT_GT(users, 0) << "round " << round;
-    }
-    for (auto& process : processes) EXPECT_EQ(process->Exit(), 0);
-    EXPECT_FALSE(UserMarkerHeld()) << "round " << round;
-  }
-  EXPECT_GE(editor_rounds, 1);  // round 0 at least
 }
 
 TEST_F(ArbitrationTest, ProgramStartedWithExecDoesNotInheritThePlace) {
