@@ -19,5 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 
-find_program(ORVANTA_WINE NAMES wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVANTA_WINE})
+# Without Wine the library and the programs still build; only ctest cannot run them.
+find_program(ORVANTA_WINE NAMES wine)
+if(ORVANTA_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVANTA_WINE})
+endif()
