@@ -12,6 +12,10 @@
 // Bad input (a null argument that is required, an invalid handle, a name component over 255
 // characters, a value name over 16,383, an empty path component) gives an error code and changes
 // nothing.
+//
+// Beyond the nine, on both platforms: platform/key_reading.h reads a key whole (all of its names,
+// its values ahead), and platform/registry_changes.h applies a set of changes all or nothing,
+// tells whether a root may be changed and describes the last failure, for orvreg and installers.
 #ifndef ORVANTA_PLATFORM_REGISTRY_H_
 #define ORVANTA_PLATFORM_REGISTRY_H_
 

@@ -5,28 +5,16 @@
 #define ORVANTA_PLATFORM_STORE_BATCH_H_
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 #include "orvanta/platform.h"
+#include "platform/registry_changes.h"
 #include "platform/store/tx.h"
 
 namespace orvanta::store {
 
-struct Change {
-  enum class Kind {
-    kCreateKey,    // the key at `path` and the missing keys above it
-    kDeleteTree,   // the key at `path` with everything below it; a missing one is no error, a
-                   // root (an empty path) is refused
-    kSetValue,     // `name` = `type`, `data` in the key at `path`, created if missing
-    kDeleteValue,  // `name` in the key at `path`; a missing one is no error
-  };
-  Kind kind;
-  std::wstring path;  // below the root
-  std::wstring name;
-  DWORD type = REG_NONE;
-  std::vector<BYTE> data;
-};
+// The changes of platform/registry_changes.h, applied here in one write transaction.
+using Change = platform::Change;
 
 // Applies `change` in the write transaction `tx`, as ApplyChanges applies each of its changes.
 LONG ApplyChange(Tx& tx, const Change& change);

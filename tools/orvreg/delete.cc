@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "platform/store/batch.h"
+#include "platform/registry_changes.h"
 #include "platform/text/utf8.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/key_name.h"
@@ -50,9 +50,9 @@ int DeleteKey(const KeyName& key, bool recursive) {
                 Shown(FullName(key)) +
                     ": the key has sub-keys; --recursive deletes it with everything below it");
   } else {
-    // One transaction, so that a failure part-way leaves the whole tree in place.
-    using orvanta::store::Change;
-    status = orvanta::store::ApplyChanges(
+    // All or nothing, so that a failure part-way leaves the whole tree in place.
+    using orvanta::platform::Change;
+    status = orvanta::platform::ApplyChanges(
         key.root, {Change{Change::Kind::kDeleteTree, key.path, {}, REG_NONE, {}}});
   }
   return status == ERROR_SUCCESS ? kOk : Failed(key, status);

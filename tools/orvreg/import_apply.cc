@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry_changes.h"
 #include "platform/store/hive.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/import_plan.h"
@@ -179,7 +180,7 @@ int ApplyImport(const ImportFile& file, ImportMode mode) {
   // names but would not change, too.
   for (const HiveOfFile& hive : hives) {
     if (!hive.named) continue;
-    if (LONG status = StoreHive(hive).CheckWritable()) {
+    if (LONG status = orvanta::platform::CheckWritable(hive.root)) {
       return Fail(kName, kFailed,
                   label + ": " + hive.root_name + " cannot be changed: " +
                       Explained(hive.root, status) + "; nothing was changed");

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/store/hive.h"
+#include "platform/registry_changes.h"
 #include "tools/orvreg/printable.h"
 
 namespace orvreg {
@@ -31,11 +31,7 @@ const char* ExplainStatus(LONG status) {
   }
 }
 
-std::string HiveProblem(HKEY root) {
-  return orvanta::store::Hive::Of(root == HKEY_LOCAL_MACHINE ? orvanta::store::Root::kMachine
-                                                             : orvanta::store::Root::kUser)
-      .Problem();
-}
+std::string HiveProblem(HKEY root) { return orvanta::platform::DescribeLastFailure(root); }
 
 void ReportStoreError(const KeyName& key, LONG status) {
   std::string name = Shown(FullName(key));

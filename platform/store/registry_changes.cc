@@ -1,0 +1,39 @@
+// The configuration tool's operations over the store: a set of changes is one write transaction.
+#include "platform/registry_changes.h"
+
+#include <exception>
+
+#include "platform/store/batch.h"
+#include "platform/store/hive.h"
+#include "platform/store/registry_calls.h"
+
+namespace orvanta::platform {
+namespace {
+
+bool IsRoot(HKEY root) { return root == HKEY_LOCAL_MACHINE || root == HKEY_CURRENT_USER; }
+
+store::Hive& HiveOf(HKEY root) {
+  return store::Hive::Of(root == HKEY_LOCAL_MACHINE ? store::Root::kMachine : store::Root::kUser);
+}
+
+}  // namespace
+
+LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed) {
+  return store::NoThrow([&] { return store::ApplyChanges(root, changes, failed); });
+}
+
+LSTATUS CheckWritable(HKEY root) {
+  if (!IsRoot(root)) return ERROR_INVALID_HANDLE;
+  return store::NoThrow([&] { return HiveOf(root).CheckWritable(); });
+}
+
+std::string DescribeLastFailure(HKEY root) {
+  if (!IsRoot(root)) return {};
+  try {
+    return HiveOf(root).Problem();
+  } catch (const std::exception&) {
+    return {};  // no memory for the text: only the error code is left to say
+  }
+}
+
+}  // namespace orvanta::platform
