@@ -21,6 +21,11 @@ class NameSink {
   virtual bool Take(const wchar_t* name, std::size_t length) = 0;
 };
 
+// Whether the key at `sub_key` below the open key `key` exists, as opening it for reading and
+// closing it again would tell (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, or why it cannot be told),
+// without a handle of its own.
+LSTATUS KeyExists(HKEY key, const wchar_t* sub_key);
+
 enum class Listed { kSubKeys, kValues };
 
 // Passes every name of the sub-keys (or values) of the open key `key` to `sink`, as listing them

@@ -21,6 +21,15 @@ LSTATUS ListNames(HKEY key, Listed what, std::size_t longest, NameSink& sink) {
   }
 }
 
+LSTATUS KeyExists(HKEY key, const wchar_t* sub_key) {
+  HKEY opened = nullptr;
+  LSTATUS status = RegOpenKeyExW(key, sub_key, 0, KEY_READ, &opened);
+  // A handle that would not close gets a second try, as a key object gives its own when it lets it
+  // go: a probe must not leave one behind.
+  if (status == ERROR_SUCCESS && RegCloseKey(opened) != ERROR_SUCCESS) RegCloseKey(opened);
+  return status;
+}
+
 LSTATUS ReadValuesAhead(HKEY /*key*/) { return ERROR_SUCCESS; }
 
 }  // namespace orvanta::platform

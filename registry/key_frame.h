@@ -5,10 +5,21 @@
 
 #include "orvanta/regkey.h"
 #include "platform/failure_boundary.h"
+#include "platform/key_reading.h"
 
 namespace orvanta::registry {
 
 struct KeyFrame {
+  // Whether the key object's key exists, as opening it for reading would find, without a handle of
+  // its own (a parent-based key opens its parent for the moment, as its opening does).
+  static int Exists(CKRegKey& key) {
+    if (key.root_based_) return platform::KeyExists(key.root_, key.name_) == ERROR_SUCCESS;
+    if (key.parent_ == nullptr || !key.parent_->HiddenOpen(KEY_READ)) return 0;
+    bool exists = platform::KeyExists(key.parent_->handle_, key.name_) == ERROR_SUCCESS;
+    bool closed = key.parent_->HiddenClose() != 0;
+    return exists && closed ? 1 : 0;
+  }
+
   // Runs `work(handle)` (which returns whether the store work succeeded) between the opening step
   // with `access` and the closing step. 1 only when both the work and the closing step succeeded;
   // when the opening step fails nothing runs. Work that runs out of memory fails the operation

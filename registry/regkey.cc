@@ -1,8 +1,9 @@
 // The key object's identity, its open and close discipline and its life.
 #include "orvanta/regkey.h"
 
-#include "platform/registry.h"
 #include "platform/failure_boundary.h"
+#include "platform/registry.h"
+#include "registry/key_frame.h"
 #include "registry/process_strings.h"
 
 // A constructor, copy or Init that runs out of memory leaves the object not valid.
@@ -132,7 +133,8 @@ int CKRegKey::Init(CKRegKey& parent, const wchar_t* path, int create) {
 }
 
 int CKRegKey::CheckExists(int create) {
-  int exists = Open(KEY_READ);
+  // Found without a handle of its own; only a key that had to be made leaves one, closed here.
+  int exists = orvanta::registry::KeyFrame::Exists(*this);
   if (!exists && create) exists = Create();
   initialised_ = 1;
   valid_ = exists;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/key_reading.h"
 #include "platform/registry.h"
 #include "platform/store/handles.h"
 #include "platform/store/hive.h"
@@ -143,6 +144,14 @@ LSTATUS DoRegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM 
   return ERROR_SUCCESS;
 }
 
+LSTATUS DoKeyExists(HKEY key, const wchar_t* sub_key) {
+  if (LONG fault = TakeFault(Operation::kOpenKey)) return fault;
+  orvanta::store::HandleRef base = orvanta::store::LookupHandle(key);
+  if (base == nullptr) return ERROR_INVALID_HANDLE;
+  std::uint64_t id = 0;
+  return ResolvePath(Hive::Of(base->root), base->root, base->id, sub_key, &id);
+}
+
 LSTATUS DoRegCreateKeyExW(HKEY key, const wchar_t* sub_key, DWORD /*reserved*/,
                           wchar_t* /*class_name*/, DWORD options, REGSAM desired,
                           LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, DWORD* disposition) {
@@ -260,6 +269,14 @@ LONG ReadValue(KeyHandle& handle, const wchar_t* name, DWORD* type, BYTE* data, 
 }
 
 }  // namespace orvanta::store
+
+namespace orvanta::platform {
+
+LSTATUS KeyExists(HKEY key, const wchar_t* sub_key) {
+  return NoThrow([&] { return DoKeyExists(key, sub_key); });
+}
+
+}  // namespace orvanta::platform
 
 LSTATUS RegOpenKeyExW(HKEY key, const wchar_t* sub_key, DWORD options, REGSAM desired,
                       PHKEY result) {
