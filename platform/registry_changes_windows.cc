@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_reading.h"
 #include "platform/registry_changes.h"
 
 namespace orvanta::platform {
@@ -98,18 +99,21 @@ LSTATUS ReadValue(HKEY key, const std::wstring& name, Value* value) {
   return ERROR_SUCCESS;
 }
 
-// The names of a key's sub-keys or values.
-LSTATUS ListNames(HKEY key, bool keys, std::vector<std::wstring>* names) {
-  std::wstring name(kMaxValueName + 1, L'\0');
-  for (DWORD index = 0;; ++index) {
-    auto length = static_cast<DWORD>(name.size());
-    LSTATUS status =
-        keys ? RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr)
-             : RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-    if (status != ERROR_SUCCESS) return status;
-    names->emplace_back(name.data(), length);
-  }
+// The names of a key's sub-keys or values, whole.
+LSTATUS ListNames(HKEY key, Listed what, std::vector<std::wstring>* names) {
+  class Collect final : public NameSink {
+   public:
+    explicit Collect(std::vector<std::wstring>* names) : names_(names) {}
+    void Expect(std::size_t count) override { names_->reserve(count); }
+    bool Take(const wchar_t* name, std::size_t length) override {
+      names_->emplace_back(name, length);
+      return true;
+    }
+
+   private:
+    std::vector<std::wstring>* names_;
+  } collect(names);
+  return platform::ListNames(key, what, kMaxValueName, collect);
 }
 
 LSTATUS ReadTree(HKEY root, const std::wstring& path, Tree* tree) {
@@ -117,14 +121,14 @@ LSTATUS ReadTree(HKEY root, const std::wstring& path, Tree* tree) {
   if (key.status() != ERROR_SUCCESS) return key.status();
   tree->path = path;
   std::vector<std::wstring> names;
-  if (LSTATUS status = ListNames(key.get(), false, &names)) return status;
+  if (LSTATUS status = ListNames(key.get(), Listed::kValues, &names)) return status;
   for (const std::wstring& name : names) {
     Value value;
     if (LSTATUS status = ReadValue(key.get(), name, &value)) return status;
     tree->values.push_back(std::move(value));
   }
   names.clear();
-  if (LSTATUS status = ListNames(key.get(), true, &names)) return status;
+  if (LSTATUS status = ListNames(key.get(), Listed::kSubKeys, &names)) return status;
   for (const std::wstring& name : names) {
     Tree below;
     if (LSTATUS status = ReadTree(root, path + L"\\" + name, &below)) return status;

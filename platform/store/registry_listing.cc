@@ -171,10 +171,7 @@ LSTATUS DoReadValuesAhead(HKEY key) {
   orvanta::store::HiveState state = hive.State();
   // Nothing is held for a hive that is not open: the reads look it up, as they would anyway.
   if (state.serial == 0 || HasValuesAhead(handle->root, state, handle->id)) return ERROR_SUCCESS;
-  return hive.Read([&](Tx& tx) {
-    return ReadValuesAheadIn(tx, handle->root, state, handle->id,
-                             orvanta::store::kValuesAheadLimit);
-  });
+  return hive.Read([&](Tx& tx) { return ReadValuesAheadIn(tx, handle->root, state, handle->id); });
 }
 
 }  // namespace

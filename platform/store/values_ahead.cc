@@ -73,21 +73,19 @@ bool HasValuesAhead(Root root, HiveState state, std::uint64_t key) {
   return EntryOf(root, state, key) != nullptr;
 }
 
-LONG ReadValuesAheadIn(Tx& tx, Root root, HiveState state, std::uint64_t key, std::size_t limit) {
-  if (state.serial == 0 || tx.SnapshotId() != state.version || HasValuesAhead(root, state, key)) {
-    return ERROR_SUCCESS;
-  }
+LONG ReadValuesAheadIn(Tx& tx, Root root, HiveState state, std::uint64_t key) {
+  if (tx.SnapshotId() != state.version) return ERROR_SUCCESS;  // changed meanwhile
   AheadEntry& entry = t_ahead.entries[t_ahead.next];
   entry.used = false;
   entry.values.Clear();
   std::size_t count = 0;
   LONG status = tx.ForEachValue(
       key, [&](const unsigned char* name, std::size_t name_bytes, const ValueView& value) {
-        if (++count > limit) return false;
+        if (++count > kValuesAheadLimit) return false;
         entry.values.Add(name, name_bytes, value);
         return true;
       });
-  if (status != ERROR_SUCCESS || count > limit) return status;
+  if (status != ERROR_SUCCESS || count > kValuesAheadLimit) return status;
   t_ahead.next = (t_ahead.next + 1) % kKeysAhead;
   entry.used = true;
   entry.root = root;

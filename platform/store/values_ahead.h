@@ -47,9 +47,10 @@ class KeyValues {
 // Whether this thread holds the values of `key` as of `state`.
 bool HasValuesAhead(Root root, HiveState state, std::uint64_t key);
 
-// Reads the values of `key` ahead in `tx`, when it sees `state` and the key has at most `limit`
-// values; a key with more is left to be looked up value by value. Fails as a read of the key does.
-LONG ReadValuesAheadIn(Tx& tx, Root root, HiveState state, std::uint64_t key, std::size_t limit);
+// Reads the values of `key` ahead in `tx`, when it sees `state` (the hive open) and the key has
+// at most kValuesAheadLimit values; a key with more is left to be looked up value by value. Fails
+// as a read of the key does.
+LONG ReadValuesAheadIn(Tx& tx, Root root, HiveState state, std::uint64_t key);
 // The value of `name` of `key` as read ahead in `state`; false when that key's values are not held
 // for that state, or that value is too large to have been held.
 bool FindValueAhead(Root root, HiveState state, std::uint64_t key, std::u16string_view name,
