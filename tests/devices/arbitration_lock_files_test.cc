@@ -152,6 +152,12 @@ TEST_F(ArbitrationTest, ProgramStartedWithExecDoesNotInheritThePlace) {
   char more;
   EXPECT_EQ(read(report[0], &more, 1), 0);
   close(report[0]);
+  // Exec closes the pipe and the markers in no promised order, and a lock may go a moment after
+  // its descriptor: wait for it, while the program that exec started still runs.
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (EditorMarkerHeld() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
   EXPECT_FALSE(EditorMarkerHeld());
   EXPECT_TRUE(EnterOnce(kUser));
   kill(child, SIGKILL);
