@@ -39,6 +39,35 @@ struct Change {
 // its change, as it is of the registry operations.
 LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed = nullptr);
 
+// Hands ApplyChanges its changes one at a time, for a set too large to be held at once: an import
+// reads its file again while the file's changes are applied.
+class ChangeSource {
+ public:
+  virtual ~ChangeSource() = default;
+  // The next change, good until the next call; null after the last.
+  virtual const Change* Next() = 0;
+};
+
+// The changes of a list, as a source.
+class ListedChanges final : public ChangeSource {
+ public:
+  explicit ListedChanges(const std::vector<Change>& changes) : changes_(changes) {}
+  const Change* Next() override { return taken_ < changes_.size() ? &changes_[taken_++] : nullptr; }
+
+ private:
+  const std::vector<Change>& changes_;
+  std::size_t taken_ = 0;
+};
+
+// Applies the changes of `source` in order to `root`, all of them or none, as the list form does,
+// but makes only those that change something: a value set to the type and data it has, a key made
+// that exists and a deletion of something absent are passed over, each judged against what the
+// changes before it left. `*made`, when given, receives how many were made. On a failure
+// `*failed`, when given, receives the number of changes taken before the one that failed (all of
+// them when the commit failed), and nothing is left changed.
+LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made,
+                     std::size_t* failed = nullptr);
+
 // ERROR_SUCCESS when this process may change `root`, else why not (ERROR_ACCESS_DENIED).
 LSTATUS CheckWritable(HKEY root);
 

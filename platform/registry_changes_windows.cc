@@ -2,8 +2,9 @@
 //
 // The registry offers no transaction that every Windows and Wine has. So before each change, what
 // it will change is noted: the first key of its path that is missing (which the change makes), the
-// value it replaces or removes, or the whole tree it removes. On the first failure the notes are
-// played back, last first, and the registry is as it was.
+// value it replaces or removes, or the whole tree it removes; reading that also tells whether the
+// change would change anything, and one that would not is not made. On the first failure the notes
+// are played back, last first, and the registry is as it was.
 #include <windows.h>
 
 #include <cstddef>
@@ -202,44 +203,55 @@ LSTATUS FirstMissingKey(HKEY root, const std::wstring& path, std::wstring* missi
   }
 }
 
-// Notes the value that a change of `change.name` in an existing key replaces or makes.
-LSTATUS NoteValue(HKEY root, const Change& change, std::vector<Note>* notes) {
+// Notes the value that a change of `change.name` in an existing key replaces or removes; `*real`
+// false when the change would leave it as it is.
+LSTATUS NoteValue(HKEY root, const Change& change, bool* real, std::vector<Note>* notes) {
   OpenKey key(root, change.path, KEY_READ);
   if (key.status() == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (key.status() != ERROR_SUCCESS) return key.status();
   Value before;
   LSTATUS status = ReadValue(key.get(), change.name, &before);
   if (status == ERROR_FILE_NOT_FOUND) {
+    if (change.kind == Change::Kind::kDeleteValue) return ERROR_SUCCESS;
+    *real = true;
     notes->push_back(
         Note{Note::Undo::kDeleteValue, change.path, Value{change.name, REG_NONE, {}}, {}});
     return ERROR_SUCCESS;
   }
   if (status != ERROR_SUCCESS) return status;
+  if (change.kind == Change::Kind::kSetValue && before.type == change.type &&
+      before.data == change.data) {
+    return ERROR_SUCCESS;
+  }
+  *real = true;
   notes->push_back(Note{Note::Undo::kSetValue, change.path, std::move(before), {}});
   return ERROR_SUCCESS;
 }
 
-// Notes what `change` will change, in `notes`.
-LSTATUS NoteChange(HKEY root, const Change& change, std::vector<Note>* notes) {
+// Notes what `change` will change, in `notes`; `*real` false when it would change nothing.
+LSTATUS NoteChange(HKEY root, const Change& change, bool* real, std::vector<Note>* notes) {
+  *real = false;
   switch (change.kind) {
     case Change::Kind::kCreateKey:
     case Change::Kind::kSetValue: {
       std::wstring missing;
       if (LSTATUS status = FirstMissingKey(root, change.path, &missing)) return status;
       if (!missing.empty()) {
+        *real = true;
         notes->push_back(Note{Note::Undo::kRemoveTree, missing, {}, {}});
         return ERROR_SUCCESS;
       }
-      return change.kind == Change::Kind::kSetValue ? NoteValue(root, change, notes)
+      return change.kind == Change::Kind::kSetValue ? NoteValue(root, change, real, notes)
                                                     : ERROR_SUCCESS;
     }
     case Change::Kind::kDeleteValue:
-      return NoteValue(root, change, notes);
+      return NoteValue(root, change, real, notes);
     case Change::Kind::kDeleteTree: {
       Tree before;
       LSTATUS status = ReadTree(root, change.path, &before);
       if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
       if (status != ERROR_SUCCESS) return status;
+      *real = true;
       notes->push_back(Note{Note::Undo::kWriteTree, change.path, {}, std::move(before)});
       return ERROR_SUCCESS;
     }
@@ -286,33 +298,41 @@ void PutBack(HKEY root, const Note& note) {
   }
 }
 
-LSTATUS ApplyAll(HKEY root, const std::vector<Change>& changes, std::size_t* index,
+LSTATUS ApplyAll(HKEY root, ChangeSource& source, std::size_t* taken, std::size_t* made,
                  std::vector<Note>* notes) {
-  for (*index = 0; *index < changes.size(); ++*index) {
-    const Change& change = changes[*index];
-    if (LSTATUS status = CheckChange(change)) return status;
-    if (LSTATUS status = NoteChange(root, change, notes)) return status;
-    if (LSTATUS status = Apply(root, change)) return status;
+  for (*taken = 0; const Change* change = source.Next(); ++*taken) {
+    if (LSTATUS status = CheckChange(*change)) return status;
+    bool real = false;
+    if (LSTATUS status = NoteChange(root, *change, &real, notes)) return status;
+    if (!real) continue;
+    if (LSTATUS status = Apply(root, *change)) return status;
+    ++*made;
   }
   return ERROR_SUCCESS;
 }
 
 }  // namespace
 
-LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed) {
+LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made, std::size_t* failed) {
   if (!IsRoot(root)) return ERROR_INVALID_HANDLE;
-  std::size_t index = 0;
+  std::size_t taken = 0, count = 0;
   std::vector<Note> notes;
   LSTATUS status;
   try {
-    status = ApplyAll(root, changes, &index, &notes);
+    status = ApplyAll(root, source, &taken, &count, &notes);
   } catch (const std::exception&) {
     status = ERROR_NOT_ENOUGH_MEMORY;
   }
+  if (made != nullptr) *made = status == ERROR_SUCCESS ? count : 0;
   if (status == ERROR_SUCCESS) return status;
   for (auto note = notes.rbegin(); note != notes.rend(); ++note) PutBack(root, *note);
-  if (failed != nullptr) *failed = index;
+  if (failed != nullptr) *failed = taken;
   return status;
+}
+
+LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed) {
+  ListedChanges source(changes);
+  return ApplyChanges(root, source, nullptr, failed);
 }
 
 LSTATUS CheckWritable(HKEY root) {

@@ -1,5 +1,7 @@
 #include "platform/store/batch.h"
 
+#include <algorithm>
+
 #include "platform/store/hive.h"
 #include "platform/store/key_path.h"
 #include "platform/store/records.h"
@@ -36,18 +38,67 @@ LONG ApplyChange(Tx& tx, const Change& change) {
   return ERROR_INVALID_PARAMETER;
 }
 
-LONG ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed) {
+namespace {
+
+// Applies `change` when it changes something, judged in `tx`, which holds the changes before it.
+LONG ApplyIfReal(Tx& tx, const Change& change, bool* made) {
+  *made = false;
+  KeyPath path;
+  if (LONG status = KeyPath::Parse(change.path.c_str(), &path)) return status;
+  std::uint64_t key = 0;
+  LONG found = tx.Resolve(kRootKeyId, path, &key);
+  if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND) return found;
+  switch (change.kind) {
+    case Change::Kind::kCreateKey:
+      if (found == ERROR_SUCCESS) return ERROR_SUCCESS;
+      break;
+    case Change::Kind::kDeleteTree:
+      if (found == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+      break;  // a root is found, and refused
+    case Change::Kind::kSetValue:
+    case Change::Kind::kDeleteValue: {
+      Utf16Name name;
+      if (LONG status = ParseValueName(change.name.c_str(), &name)) return status;
+      ValueView stored{};
+      LONG status = found == ERROR_SUCCESS ? tx.GetValue(key, name.view(), &stored) : found;
+      if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
+      bool same = status == ERROR_SUCCESS && stored.type == change.type &&
+                  std::equal(stored.data, stored.data + stored.size, change.data.begin(),
+                             change.data.end());
+      if (change.kind == Change::Kind::kSetValue ? same : status == ERROR_FILE_NOT_FOUND) {
+        return ERROR_SUCCESS;
+      }
+      break;
+    }
+  }
+  *made = true;
+  return ApplyChange(tx, change);
+}
+
+}  // namespace
+
+LONG ApplyChanges(HKEY root, platform::ChangeSource& source, std::size_t* made,
+                  std::size_t* failed) {
   if (root != HKEY_LOCAL_MACHINE && root != HKEY_CURRENT_USER) return ERROR_INVALID_HANDLE;
   Hive& hive = Hive::Of(root == HKEY_LOCAL_MACHINE ? Root::kMachine : Root::kUser);
-  std::size_t index = 0;
+  std::size_t taken = 0, count = 0;
   LONG status = hive.Write([&](Tx& tx) {
-    for (index = 0; index < changes.size(); ++index) {
-      if (LONG s = ApplyChange(tx, changes[index])) return s;
+    while (const Change* change = source.Next()) {
+      bool real = false;
+      if (LONG s = ApplyIfReal(tx, *change, &real)) return s;
+      ++taken;
+      count += real ? 1 : 0;
     }
     return ERROR_SUCCESS;
   });
-  if (status != ERROR_SUCCESS && failed != nullptr) *failed = index;
+  if (made != nullptr) *made = status == ERROR_SUCCESS ? count : 0;
+  if (status != ERROR_SUCCESS && failed != nullptr) *failed = taken;
   return status;
+}
+
+LONG ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed) {
+  platform::ListedChanges source(changes);
+  return store::ApplyChanges(root, source, nullptr, failed);
 }
 
 }  // namespace orvanta::store

@@ -24,6 +24,11 @@ LONG ApplyChange(Tx& tx, const Change& change);
 // the index of the change that failed (the number of changes when the commit itself failed).
 LONG ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed = nullptr);
 
+// The same for the changes of `source`, making only those that change something
+// (platform/registry_changes.h); `*made` receives how many were made.
+LONG ApplyChanges(HKEY root, platform::ChangeSource& source, std::size_t* made,
+                  std::size_t* failed = nullptr);
+
 }  // namespace orvanta::store
 
 #endif  // ORVANTA_PLATFORM_STORE_BATCH_H_

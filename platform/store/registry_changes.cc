@@ -22,6 +22,10 @@ LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t*
   return store::NoThrow([&] { return store::ApplyChanges(root, changes, failed); });
 }
 
+LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made, std::size_t* failed) {
+  return store::NoThrow([&] { return store::ApplyChanges(root, source, made, failed); });
+}
+
 LSTATUS CheckWritable(HKEY root) {
   if (!IsRoot(root)) return ERROR_INVALID_HANDLE;
   return store::NoThrow([&] { return HiveOf(root).CheckWritable(); });

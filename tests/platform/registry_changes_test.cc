@@ -98,5 +98,77 @@ TEST_F(ChangesTest, OneBadChangeLeavesEverythingAsItWas) {
   }
 }
 
+// Which changes of a source are made, each judged against what the changes before it left.
+TEST_F(ChangesTest, SourceMakesOnlyTheChangesThatChangeSomething) {
+  const std::vector<Change> stored = {
+      {Kind::kDeleteTree, L"Base", L"", REG_NONE, {}},
+      Set(L"Base", L"v", L"same"),
+      {Kind::kCreateKey, L"Base\\Tree\\Leaf", L"", REG_NONE, {}},
+  };
+  struct Case {
+    const char* what;
+    std::vector<Change> changes;
+    std::size_t made;
+  } const cases[] = {
+      {"a value set to what it holds, in any case of its name", {Set(L"base", L"V", L"same")}, 0},
+      {"the same data under another type",
+       {{Kind::kSetValue, L"Base", L"v", REG_EXPAND_SZ, TextBytes(L"same")}},
+       1},
+      {"a value set twice alike", {Set(L"Base", L"v", L"new"), Set(L"Base", L"v", L"new")}, 1},
+      {"keys that exist, and one that does not",
+       {{Kind::kCreateKey, L"Base\\Tree", L"", REG_NONE, {}},
+        {Kind::kCreateKey, L"Base\\Tree\\Leaf", L"", REG_NONE, {}},
+        {Kind::kCreateKey, L"Base\\Tree\\Other", L"", REG_NONE, {}}},
+       1},
+      {"deletions of what is absent",
+       {{Kind::kDeleteValue, L"Base", L"never", REG_NONE, {}},
+        {Kind::kDeleteValue, L"Base\\Never", L"v", REG_NONE, {}},
+        {Kind::kDeleteTree, L"Base\\Never", L"", REG_NONE, {}}},
+       0},
+      {"what an earlier change removed, made and removed again",
+       {{Kind::kDeleteTree, L"Base\\Tree", L"", REG_NONE, {}},
+        {Kind::kDeleteTree, L"Base\\Tree\\Leaf", L"", REG_NONE, {}},
+        {Kind::kCreateKey, L"Base\\Tree\\Leaf", L"", REG_NONE, {}},
+        {Kind::kDeleteValue, L"Base", L"v", REG_NONE, {}},
+        {Kind::kDeleteValue, L"Base", L"v", REG_NONE, {}},
+        Set(L"Base", L"v", L"same")},
+       4},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, stored), ERROR_SUCCESS) << c.what;
+    platform::ListedChanges source(c.changes);
+    std::size_t made = 99;
+    EXPECT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, source, &made), ERROR_SUCCESS) << c.what;
+    EXPECT_EQ(made, c.made) << c.what;
+  }
+  std::wstring text;
+  EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Base", L"v", &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, L"same");
+  HKEY key = nullptr;
+  EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"Base\\Tree\\Leaf", &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// A source that fails part way leaves nothing changed and says how far it got.
+TEST_F(ChangesTest, SourceThatFailsChangesNothing) {
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Kept", L"v", L"before"), ERROR_SUCCESS);
+  const std::vector<Change> changes = {
+      Set(L"Kept", L"v", L"before"),
+      Set(L"Kept", L"v", L"after"),
+      {Kind::kCreateKey, L"Made", L"", REG_NONE, {}},
+      Set(L"a\\\\b", L"v", L"x"),
+  };
+  platform::ListedChanges source(changes);
+  std::size_t made = 99, failed = 99;
+  EXPECT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, source, &made, &failed), ERROR_BAD_PATHNAME);
+  EXPECT_EQ(made, 0u);
+  EXPECT_EQ(failed, 3u);
+  std::wstring text;
+  EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Kept", L"v", &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, L"before");
+  HKEY key = nullptr;
+  EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"Made", &key), ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace
 }  // namespace orvanta::testing
