@@ -13,7 +13,7 @@
 
 namespace {
 
-using orvanta::store::Change;
+using orvanta::platform::Change;
 
 // Writes each value the file set in a section of its own and reads the result back.
 void CheckRoundTrip(const std::vector<orvreg::RegChange>& changes) {

@@ -14,7 +14,7 @@
 namespace orvanta::testing {
 namespace {
 
-using orvanta::store::Change;
+using orvanta::platform::Change;
 using orvreg::ParseRegFile;
 using orvreg::RegChange;
 using orvreg::RegParseError;

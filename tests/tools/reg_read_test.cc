@@ -16,7 +16,7 @@
 namespace orvanta::testing {
 namespace {
 
-using orvanta::store::Change;
+using orvanta::platform::Change;
 using orvreg::CodeSet;
 using orvreg::RegChange;
 using orvreg::RegParseError;

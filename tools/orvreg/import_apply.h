@@ -12,9 +12,10 @@ struct ImportMode {
 };
 
 // Reads `file` whole first, and changes nothing when it is refused. Then applies those of its
-// changes that would change the store (import_plan.h), each hive's in one write transaction, and
-// prints "LABEL: N changes applied"; when none would, writes nothing at all (no write
-// transaction) and prints "LABEL: no changes". Every hive that the file names is checked to be
+// changes that would change the store (import_plan.h), each hive's all or nothing
+// (platform/registry_changes.h: one write transaction on Linux), and prints "LABEL: N changes
+// applied"; when none would, writes nothing at all (no write transaction) and prints "LABEL: no
+// changes". Every hive that the file names is checked to be
 // writable before either is changed. A dry run prints the real changes instead, one a line or as
 // JSON (import_report.h), and writes nothing. Returns the exit code; errors name the file's label.
 int ApplyImport(const ImportFile& file, ImportMode mode);

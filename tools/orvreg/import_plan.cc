@@ -2,9 +2,9 @@
 
 namespace orvreg {
 
-LONG CompareChange(StoreView& view, HKEY root, const orvanta::store::Change& change,
+LONG CompareChange(StoreView& view, HKEY root, const orvanta::platform::Change& change,
                    std::optional<RealChange>* real) {
-  using Kind = orvanta::store::Change::Kind;
+  using Kind = orvanta::platform::Change::Kind;
   real->reset();
   bool key_found = false;
   if (LONG status = view.FindKey(change.path, &key_found)) return status;

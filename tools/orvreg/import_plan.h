@@ -9,7 +9,7 @@
 #include <string>
 
 #include "orvanta/platform.h"
-#include "platform/store/batch.h"
+#include "platform/registry_changes.h"
 #include "tools/orvreg/reg_file.h"
 #include "tools/orvreg/store_view.h"
 
@@ -33,7 +33,7 @@ struct RealChange {
 
 // Compares `change` with what `view` holds now. `*real` is empty when the change would change
 // nothing; otherwise it says what the change would do. The view itself is left as it was.
-LONG CompareChange(StoreView& view, HKEY root, const orvanta::store::Change& change,
+LONG CompareChange(StoreView& view, HKEY root, const orvanta::platform::Change& change,
                    std::optional<RealChange>* real);
 
 }  // namespace orvreg

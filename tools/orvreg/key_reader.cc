@@ -50,6 +50,12 @@ LONG ReadValue(const KeyName& name, const std::wstring& value_name, RegValue* ou
   HKEY key = nullptr;
   if (LONG status = RegOpenKeyExW(name.root, name.path.c_str(), 0, KEY_READ, &key)) return status;
   *key_found = true;
+  LONG status = QueryValue(key, value_name, out);
+  RegCloseKey(key);
+  return status;
+}
+
+LONG QueryValue(HKEY key, const std::wstring& value_name, RegValue* out) {
   LONG status;
   DWORD size = 0;
   do {
@@ -62,7 +68,6 @@ LONG ReadValue(const KeyName& name, const std::wstring& value_name, RegValue* ou
   } while (status == ERROR_MORE_DATA);
   out->data.resize(size);
   out->name = value_name;
-  RegCloseKey(key);
   return status;
 }
 

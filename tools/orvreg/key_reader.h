@@ -21,6 +21,9 @@ struct KeyContents {
 // Reads `name` through the registry operations; the store's status on failure.
 LONG ReadKey(const KeyName& name, KeyContents* out);
 
+// Reads the value `value_name` of the open key `key`.
+LONG QueryValue(HKEY key, const std::wstring& value_name, RegValue* out);
+
 // Reads the one value `value_name` of `name`. ERROR_FILE_NOT_FOUND with `*key_found` true when
 // the key exists but the value does not.
 LONG ReadValue(const KeyName& name, const std::wstring& value_name, RegValue* out, bool* key_found);

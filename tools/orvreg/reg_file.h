@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "orvanta/platform.h"
-#include "platform/store/batch.h"
+#include "platform/registry_changes.h"
 
 namespace orvreg {
 
@@ -45,7 +45,7 @@ namespace orvreg {
 struct RegChange {
   std::size_t line;
   HKEY root;
-  orvanta::store::Change change;
+  orvanta::platform::Change change;
 };
 
 // What is wrong with one line of a file, in English, UTF-8.

@@ -18,7 +18,7 @@
 namespace orvreg {
 namespace {
 
-using orvanta::store::Change;
+using orvanta::platform::Change;
 
 constexpr std::wstring_view kHeader5 = L"Windows Registry Editor Version 5.00";
 constexpr std::wstring_view kHeader4 = L"REGEDIT4";

@@ -3,17 +3,15 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/store/key_path.h"
-#include "platform/store/records.h"
+#include "platform/key_reading.h"
+#include "platform/registry.h"
 #include "platform/text/fold.h"
+#include "tools/orvreg/key_reader.h"
 
 namespace orvreg {
 namespace {
 
-using orvanta::store::Change;
-using orvanta::store::KeyPath;
-using orvanta::store::kRootKeyId;
-using orvanta::store::Utf16Name;
+using orvanta::platform::Change;
 
 // The form the store compares names in, so that the dry run finds what the hive would find.
 std::wstring Folded(std::wstring_view name) {
@@ -37,48 +35,38 @@ void ForEachComponent(const std::wstring& path, Step&& step) {
 
 }  // namespace
 
-LONG TxView::Resolve(const std::wstring& path, bool* found, std::uint64_t* id) {
-  if (!resolved_ || path != resolved_path_) {
-    KeyPath key_path;
-    if (LONG status = KeyPath::Parse(path.c_str(), &key_path)) return status;
-    std::uint64_t key = 0;
-    LONG status = tx_.Resolve(kRootKeyId, key_path, &key);
+RegistryView::~RegistryView() { Close(); }
+
+void RegistryView::Close() {
+  if (key_ != nullptr) RegCloseKey(key_);
+  key_ = nullptr;
+  open_path_.reset();
+  read_ahead_ = false;
+}
+
+LONG RegistryView::FindKey(const std::wstring& path, bool* found) {
+  if (open_path_ != path) {
+    Close();
+    LONG status = RegOpenKeyExW(root_, path.c_str(), 0, KEY_QUERY_VALUE, &key_);
+    if (status != ERROR_SUCCESS) key_ = nullptr;
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
-    resolved_id_.reset();
-    if (status == ERROR_SUCCESS) resolved_id_ = key;
-    resolved_path_ = path;
-    resolved_ = true;
+    open_path_ = path;
   }
-  *found = resolved_id_.has_value();
-  if (*found) *id = *resolved_id_;
+  *found = key_ != nullptr;
   return ERROR_SUCCESS;
 }
 
-LONG TxView::FindKey(const std::wstring& path, bool* found) {
-  std::uint64_t id = 0;
-  return Resolve(path, found, &id);
-}
-
-LONG TxView::FindValue(const std::wstring& path, const std::wstring& name, bool* found,
-                       RegValue* value) {
-  std::uint64_t id = 0;
-  if (LONG status = Resolve(path, found, &id); status != ERROR_SUCCESS || !*found) return status;
-  Utf16Name stored_name;
-  if (LONG status = orvanta::store::ParseValueName(name.c_str(), &stored_name)) return status;
-  orvanta::store::ValueView stored;
-  LONG status = tx_.GetValue(id, stored_name.view(), &stored);
+LONG RegistryView::FindValue(const std::wstring& path, const std::wstring& name, bool* found,
+                             RegValue* value) {
+  if (LONG status = FindKey(path, found); status != ERROR_SUCCESS || !*found) return status;
+  if (!read_ahead_) {
+    // Only a hint: a key that cannot be read ahead fails its queries below just the same.
+    orvanta::platform::ReadValuesAhead(key_);
+    read_ahead_ = true;
+  }
+  LONG status = QueryValue(key_, name, value);
   *found = status == ERROR_SUCCESS;
-  if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-  if (status != ERROR_SUCCESS) return status;
-  value->name = name;
-  value->type = stored.type;
-  value->data.assign(stored.data, stored.data + stored.size);
-  return ERROR_SUCCESS;
-}
-
-LONG TxView::Apply(const Change& change) {
-  resolved_ = false;
-  return orvanta::store::ApplyChange(tx_, change);
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
 DryRunView::Node* DryRunView::Find(const std::wstring& path, bool* base_counts) {
@@ -142,28 +130,27 @@ LONG DryRunView::FindValue(const std::wstring& path, const std::wstring& name, b
   return base_counts ? base_.FindValue(path, name, found, value) : ERROR_SUCCESS;
 }
 
-LONG DryRunView::Apply(const Change& change) {
+void DryRunView::Apply(const Change& change) {
   switch (change.kind) {
     case Change::Kind::kCreateKey:
       MakePresent(change.path);
-      return ERROR_SUCCESS;
+      return;
     case Change::Kind::kDeleteTree: {
       Node* node = Make(change.path);
       node->state = Node::State::kAbsent;
       node->replaced = true;
       node->values.clear();
       node->children.clear();
-      return ERROR_SUCCESS;
+      return;
     }
     case Change::Kind::kSetValue:
       MakePresent(change.path)->values[Folded(change.name)] =
           RegValue{change.name, change.type, change.data};
-      return ERROR_SUCCESS;
+      return;
     case Change::Kind::kDeleteValue:
       Make(change.path)->values[Folded(change.name)].reset();
-      return ERROR_SUCCESS;
+      return;
   }
-  return ERROR_INVALID_PARAMETER;
 }
 
 }  // namespace orvreg

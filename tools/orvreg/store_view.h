@@ -1,19 +1,17 @@
-// What a hive holds, as an import compares its file with it: keys by path, values by name. A view
-// over a transaction reads and changes the hive itself; a dry run's view keeps the changes it is
-// told of in memory, over a read transaction, so that each change of a file is compared with what
-// the changes before it would have made.
+// What a root holds, as an import compares its file with it: keys by path, values by name. The
+// registry's view reads the root as it is now; a dry run's view keeps the changes it is told of in
+// memory, over it, so that each change of a file is compared with what the changes before it
+// would have made.
 #ifndef ORVANTA_TOOLS_ORVREG_STORE_VIEW_H_
 #define ORVANTA_TOOLS_ORVREG_STORE_VIEW_H_
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "orvanta/platform.h"
-#include "platform/store/batch.h"
-#include "platform/store/tx.h"
+#include "platform/registry_changes.h"
 #include "tools/orvreg/reg_file.h"
 
 namespace orvreg {
@@ -28,29 +26,29 @@ class StoreView {
   // The value `name` of the key at `path`; `*found` false when the key or the value is missing.
   virtual LONG FindValue(const std::wstring& path, const std::wstring& name, bool* found,
                          RegValue* value) = 0;
-
-  // Makes `change` part of what the view holds.
-  virtual LONG Apply(const orvanta::store::Change& change) = 0;
 };
 
-// The hive as one transaction sees it, its own changes included. Apply needs a write transaction.
-class TxView : public StoreView {
+// A root through the registry operations. A file's values come key by key, so the key last found
+// stays open, and its values are read ahead together when the first of them is looked up: the
+// values of one key are compared as one state of it.
+class RegistryView : public StoreView {
  public:
-  explicit TxView(orvanta::store::Tx& tx) : tx_(tx) {}
+  explicit RegistryView(HKEY root) : root_(root) {}
+  ~RegistryView() override;
+  RegistryView(const RegistryView&) = delete;
+  RegistryView& operator=(const RegistryView&) = delete;
 
   LONG FindKey(const std::wstring& path, bool* found) override;
   LONG FindValue(const std::wstring& path, const std::wstring& name, bool* found,
                  RegValue* value) override;
-  LONG Apply(const orvanta::store::Change& change) override;
 
  private:
-  // The key at `path`, remembered while the view is unchanged: a file's values come key by key.
-  LONG Resolve(const std::wstring& path, bool* found, std::uint64_t* id);
+  void Close();
 
-  orvanta::store::Tx& tx_;
-  std::wstring resolved_path_;
-  std::optional<std::uint64_t> resolved_id_;  // empty: the key was missing
-  bool resolved_ = false;
+  HKEY root_;
+  std::optional<std::wstring> open_path_;  // the key last looked up; `key_` null: it was missing
+  HKEY key_ = nullptr;
+  bool read_ahead_ = false;
 };
 
 // `base` as it would be after the changes applied to this view, which leave `base` untouched.
@@ -61,7 +59,9 @@ class DryRunView : public StoreView {
   LONG FindKey(const std::wstring& path, bool* found) override;
   LONG FindValue(const std::wstring& path, const std::wstring& name, bool* found,
                  RegValue* value) override;
-  LONG Apply(const orvanta::store::Change& change) override;
+
+  // Makes `change` part of what the view holds.
+  void Apply(const orvanta::platform::Change& change);
 
  private:
   // A key the changes touched, or one on the way to such a key, by folded name.
