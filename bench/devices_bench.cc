@@ -22,6 +22,7 @@
 
 #include "bench/support/bench_hive.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/library_calls.h"
 #include "bench/support/other_writer.h"
 #include "bench/support/read_paths.h"
 #include "devices/device_scan.h"
@@ -40,13 +41,6 @@ using orvanta::devices::kDeviceValues;
 constexpr int kSizes[] = {20, 200, 2000};
 constexpr int kFigureSize = kSizes[0];
 constexpr int kRounds = 7;
-
-bool Scan(int installed) {
-  CArray<device_info, device_info&> devices;
-  bool ok = GetAvailableDevicesInfo(devices, 0) == installed;
-  benchmark::DoNotOptimize(devices.GetData());
-  return ok;
-}
 
 // What the scan reads, straight from LMDB: the device keys with a cursor, then each one's values.
 class RawScan {
@@ -122,7 +116,7 @@ bool MeasureFigures(FILE* out, const std::filesystem::path& raw_copy) {
   std::vector<std::string> record_keys = DeviceValueKeys(raw, 7);
   if (!raw.ok() || !raw_scan.ok() || record_keys.empty()) return false;
 
-  auto scan = [] { return Scan(kFigureSize); };
+  auto scan = [] { return bench::ScanAvailableDevices(kFigureSize); };
   auto raw_read = [&raw, &raw_scan] { return raw.Read(raw_scan); };
   bench::Repeated("scan", [&](benchmark::State& state) {
     for (auto _ : state) {
@@ -145,7 +139,7 @@ bool MeasureScale(FILE* out, int size) {
   benchmark::RegisterBenchmark(("scan/" + std::to_string(size)).c_str(),
                                [size](benchmark::State& state) {
                                  for (auto _ : state) {
-                                   if (!Scan(size)) state.SkipWithError("the scan failed");
+                                   if (!bench::ScanAvailableDevices(size)) state.SkipWithError("the scan failed");
                                  }
                                })
       ->MinTime(0.3);

@@ -15,6 +15,7 @@
 
 #include "bench/support/bench_hive.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/library_calls.h"
 #include "bench/support/other_writer.h"
 #include "bench/support/read_paths.h"
 #include "orvanta/settings.h"
@@ -27,14 +28,6 @@ extern "C" __attribute__((noinline, visibility("default"))) void OrvantaBenchEmp
 namespace {
 
 namespace bench = orvanta::bench;
-
-// The bench hive stores "1" for the typical setting.
-constexpr auto kStoredType = static_cast<ePeakDetectionAlgorithm>(1);
-
-bool Peak() {
-  ePeakDetectionAlgorithm type = kPeakDetectionAlgorithm2;
-  return GetOrvantaMSPeakDetectionType(type) == 1 && type == kStoredType;
-}
 
 void BM_VersionString(benchmark::State& state) {
   for (auto _ : state) {
@@ -76,7 +69,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path registry = store.root() / "registry";
   const std::filesystem::path raw_copy = store.root() / "raw";
   const bench::HiveShape shape{.devices = 20, .listed_names = 1000};
-  const bench::ReadFigure peak{"peak", Peak, nullptr};
+  const bench::ReadFigure peak{"peak", bench::ReadTypicalSetting, nullptr};
   bench::Times times;
   if (!bench::RunInChildAt(times, registry,
                            [&](FILE*) {

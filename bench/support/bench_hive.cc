@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "devices/device_values.h"
-#include "platform/store/batch.h"
+#include "platform/registry_changes.h"
 
 namespace orvanta::bench {
 namespace {
 
-using store::Change;
+using platform::Change;
 
 std::wstring Numbered(const wchar_t* format, int i) {
   wchar_t text[64];
@@ -83,7 +83,7 @@ std::wstring FullPath(const std::wstring& path) { return std::wstring(kProductKe
 
 bool WriteHive(HKEY root, const HiveShape& shape) {
   std::vector<Change> changes = Layout(shape);
-  if (store::ApplyChanges(root, changes) != ERROR_SUCCESS) return false;
+  if (platform::ApplyChanges(root, changes) != ERROR_SUCCESS) return false;
   std::printf("hive: %zu changes written (%d devices, %d listed sub-keys)\n", changes.size(),
               shape.devices, shape.listed_names);
   std::fflush(stdout);

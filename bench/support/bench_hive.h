@@ -53,12 +53,13 @@ inline constexpr wchar_t kTouchName[] = L"Turn";
 // The full path below a root of `path` below the product's key.
 std::wstring FullPath(const std::wstring& path);
 
-// Writes the hive of `root` (HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER) in one transaction and
-// prints its size; call in a process of its own (see RunInChild), so that the process that
-// measures opens the hive afresh and the copy below is taken while no one has it open.
+// Writes the hive of `root` (HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER) all at once
+// (platform/registry_changes.h) and prints its size. On Linux, call it in a process of its own
+// (see RunInChild), so that the process that measures opens the hive afresh and the copy below is
+// taken while no one has it open.
 bool WriteHive(HKEY root, const HiveShape& shape);
 
-// Copies the data file of the hive in `hive_folder` to `copy_folder`, for a raw baseline.
+// Copies the data file of the hive in `hive_folder` to `copy_folder`, for a raw LMDB baseline.
 bool CopyHive(const std::filesystem::path& hive_folder, const std::filesystem::path& copy_folder);
 
 // The stored form of a REG_SZ: UTF-16LE with its terminator.

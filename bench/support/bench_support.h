@@ -1,21 +1,20 @@
-// What every benchmark program here shares: a temporary store that is always removed, raw LMDB
-// baselines in the store's own record layout, measurements in child processes that report their
-// times through a pipe, and figures printed as ratios of two times measured in the same run
-// (absolute times on our build machines move from run to run).
+// What the Linux benchmark programs share besides the ratios (bench/support/ratios.h): a temporary
+// store that is always removed, raw LMDB baselines in the store's own record layout, and
+// measurements in child processes that report their times through a pipe.
 #ifndef ORVANTA_BENCH_SUPPORT_BENCH_SUPPORT_H_
 #define ORVANTA_BENCH_SUPPORT_BENCH_SUPPORT_H_
 
-#include <benchmark/benchmark.h>
 #include <lmdb.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "bench/support/ratios.h"
 
 namespace orvanta::bench {
 
@@ -81,26 +80,6 @@ class RawLmdb {
   MDB_txn* reader_ = nullptr;
 };
 
-double Median(std::vector<double> values);
-
-// Seconds per iteration by benchmark name, as child processes report them.
-using Times = std::map<std::string, std::vector<double>>;
-
-// Writes one time to a parent's pipe, as a "name<TAB>seconds" line.
-void ReportTime(FILE* out, const std::string& name, double seconds);
-
-// Sends each repetition's time per iteration to a parent's pipe (see ReportTime), and each of its
-// counters as "name/counter", a time in seconds too; errors go to standard error.
-class PipeReporter : public benchmark::BenchmarkReporter {
- public:
-  explicit PipeReporter(FILE* out) : out_(out) {}
-  bool ReportContext(const Context&) override { return true; }
-  void ReportRuns(const std::vector<Run>& runs) override;
-
- private:
-  FILE* out_;
-};
-
 // Runs `body` in a child process, which reports its times to the pipe it is given, and adds them
 // to `times`. True when the body returned true; a process that a measurement needs on its own
 // (a store of its own, other privileges) is a child so that the parent stays as it was.
@@ -109,20 +88,6 @@ bool RunInChild(Times& times, const std::function<bool(FILE*)>& body);
 // RunInChild with the child's store in `registry` (ORVANTA_REGISTRY), for a store of its own.
 bool RunInChildAt(Times& times, const std::filesystem::path& registry,
                   const std::function<bool(FILE*)>& body);
-
-// In a child: runs the registered benchmarks, reporting to the parent's pipe, then forgets them.
-bool RunRegistered(FILE* out);
-
-// The median of `name`'s times, 0 if it never ran.
-double Median(const Times& times, const std::string& name);
-
-// Prints "ratio NAME: X (target <= T) met|MISSED [what: a / b]"; returns whether it was met.
-bool PrintRatio(const char* name, double numerator, double denominator, double target,
-                const char* what);
-
-// Reads Google Benchmark's flags, with repetitions interleaved at random by default (so that a slow
-// spell of the machine falls on both sides of a ratio); false on a flag it does not know.
-bool InitializeBenchmarks(int argc, char** argv);
 
 }  // namespace orvanta::bench
 

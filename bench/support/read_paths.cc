@@ -28,15 +28,6 @@ OtherWriter::Commit TouchWriter(HKEY root, const std::filesystem::path& raw_copy
   };
 }
 
-benchmark::internal::Benchmark* Repeated(const std::string& name,
-                                         std::function<void(benchmark::State&)> body,
-                                         int iterations) {
-  auto* registered = benchmark::RegisterBenchmark(name.c_str(), std::move(body));
-  registered->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
-  if (iterations > 0) return registered->Iterations(iterations);
-  return registered->MinTime(0.2);
-}
-
 void RegisterAfterChanges(const std::string& name, OtherWriter& writer, std::uint8_t what,
                           std::function<bool()> body) {
   Repeated(

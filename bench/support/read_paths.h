@@ -31,12 +31,6 @@ OtherWriter::Commit TouchWriter(HKEY root, const std::filesystem::path& raw_copy
 
 // Commits a figure makes after a change: enough for a median, few enough for durable commits.
 inline constexpr int kCommitsPerRepetition = 100;
-inline constexpr int kRepetitions = 5;
-
-// Registers a benchmark of `iterations` (0: a minimum time) repeated kRepetitions times.
-benchmark::internal::Benchmark* Repeated(const std::string& name,
-                                         std::function<void(benchmark::State&)> body,
-                                         int iterations = 0);
 
 // Registers `body` timed right after each of kCommitsPerRepetition changes `what` by `writer`.
 void RegisterAfterChanges(const std::string& name, OtherWriter& writer, std::uint8_t what,
