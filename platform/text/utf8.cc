@@ -14,8 +14,16 @@ bool IsValidCodePoint(char32_t code) {
 std::string ToUtf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t wide : text) {
-    auto code = static_cast<char32_t>(wide);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    auto code = static_cast<char32_t>(text[at]);
+    // Where wchar_t is a UTF-16 unit (Windows), a surrogate pair is one character.
+    if (sizeof(wchar_t) == 2 && code >= 0xD800 && code <= 0xDBFF && at + 1 < text.size()) {
+      auto low = static_cast<char32_t>(text[at + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        ++at;
+      }
+    }
     if (!IsValidCodePoint(code)) code = kReplacement;
     if (code < 0x80) {
       out.push_back(static_cast<char>(code));
@@ -59,7 +67,11 @@ std::wstring FromUtf8(std::string_view bytes) {
     }
     constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (valid && (code < kShortest[length] || !IsValidCodePoint(code))) valid = false;
-    if (valid) {
+    if (valid && sizeof(wchar_t) == 2 && code >= 0x10000) {
+      out.push_back(static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      i += length;
+    } else if (valid) {
       out.push_back(static_cast<wchar_t>(code));
       i += length;
     } else {

@@ -1,13 +1,14 @@
 // The code set that a .reg file's 8-bit text is written in: UTF-8 unless the user names another,
-// which glibc's iconv then decodes (CP1252, ISO-8859-15, SHIFT_JIS, ...). Files written by the
-// older Windows tools hold text in the machine's code page, which the file itself does not name.
+// which the system then decodes (system_code_set.h). Files written by the older Windows tools hold
+// text in the machine's code page, which the file itself does not name.
 #ifndef ORVANTA_TOOLS_ORVREG_CODE_SET_H_
 #define ORVANTA_TOOLS_ORVREG_CODE_SET_H_
 
-#include <iconv.h>
-
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "tools/orvreg/system_code_set.h"
 
 namespace orvreg {
 
@@ -15,13 +16,12 @@ class CodeSet {
  public:
   // UTF-8, read by the tool's own decoder (which refuses encoded surrogates and overlong forms).
   CodeSet() = default;
-  ~CodeSet();
   CodeSet(const CodeSet&) = delete;
   CodeSet& operator=(const CodeSet&) = delete;
 
-  // Switches to the code set `name`, as iconv names it. False, changing nothing, with the reason
-  // in `why`, when iconv does not know it or when it does not write ASCII as ASCII: lines are
-  // found by their line-end bytes before they are decoded, and the syntax is ASCII.
+  // Switches to the code set `name`, as the system names it. False, changing nothing, with the
+  // reason in `why`, when the system does not know it or when it does not write ASCII as ASCII:
+  // lines are found by their line-end bytes before they are decoded, and the syntax is ASCII.
   bool Open(const std::string& name, std::string* why);
 
   // Decodes `bytes` whole into `text`. False when some bytes are not text in this code set;
@@ -33,7 +33,7 @@ class CodeSet {
   std::string Invalid(std::string_view what) const;
 
  private:
-  iconv_t converter_ = nullptr;  // none for UTF-8
+  std::unique_ptr<SystemCodeSet> converter_;  // none for UTF-8
   std::string name_ = "UTF-8";
 };
 

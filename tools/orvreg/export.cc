@@ -1,6 +1,4 @@
 // orvreg export KEY FILE: a key and everything below it as a .reg file.
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
@@ -37,11 +35,10 @@ int RunExport(const Args& args) {
         return false;
       });
   if (!written) return kFailed;
-  // The user's own settings are nobody else's to read; the machine's are readable by all anyway.
-  mode_t new_mode = top.root == HKEY_CURRENT_USER ? 0600 : 0666;
+  Readers readers = top.root == HKEY_CURRENT_USER ? Readers::kOwner : Readers::kEveryone;
   // Standard output gets the file only once all of it is made, as a replaced file does.
   bool written_out = file == "-" ? WriteStandardOutput(writer.Finish(), &why)
-                                 : ReplaceFile(file, writer.Finish(), new_mode, &why);
+                                 : ReplaceFile(file, writer.Finish(), readers, &why);
   if (!written_out) {
     return Fail(kName, kFailed, file + ": " + why);
   }

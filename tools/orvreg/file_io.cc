@@ -55,7 +55,7 @@ bool WriteStandardOutput(const std::string& bytes, std::string* why) {
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* bytes,
                    std::string* why) {
   int fd = path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                      : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                       : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *why = Reason();
     return false;
@@ -82,8 +82,9 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* byte
   return true;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t new_mode,
+bool ReplaceFile(const std::string& path, const std::string& bytes, Readers readers,
                  std::string* why) {
+  const mode_t new_mode = readers == Readers::kOwner ? 0600 : 0666;
   // The file being replaced, when it is a regular one; a symbolic link there is replaced, not
   // followed, and so has nothing to hand on.
   struct stat replaced;

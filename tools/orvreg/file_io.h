@@ -2,8 +2,6 @@
 #ifndef ORVANTA_TOOLS_ORVREG_FILE_IO_H_
 #define ORVANTA_TOOLS_ORVREG_FILE_IO_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 
@@ -17,11 +15,18 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string* byte
 // Writes `bytes` to standard output, after what stdio holds. False with the reason in `why`.
 bool WriteStandardOutput(const std::string& bytes, std::string* why);
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`, so that `path` is either
-// left as it was or holds all of `bytes`. A regular file that it replaces keeps its mode and owner:
-// when this process cannot give the new file that owner, nothing is replaced and `why` says so.
-// Otherwise the file is made with `new_mode` less the umask.
-bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t new_mode,
+// Who may read a file that an export makes.
+enum class Readers {
+  kOwner,     // the user's settings: nobody else's to read
+  kEveryone,  // the machine's, which everyone may read anyway
+};
+
+// Writes `bytes` to a new file beside `path` and puts it in place of `path` in one step, so that
+// `path` is either left as it was or holds all of `bytes`. On Linux a regular file that it replaces
+// keeps its mode and owner: when this process cannot give the new file that owner, nothing is
+// replaced and `why` says so; otherwise the file is made for `readers` (0600 or 0666), less the
+// umask. On Windows the file takes the access rules of its folder, as every new file there does.
+bool ReplaceFile(const std::string& path, const std::string& bytes, Readers readers,
                  std::string* why);
 
 }  // namespace orvreg

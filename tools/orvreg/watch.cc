@@ -1,45 +1,26 @@
 // orvreg watch KEY [--recursive]: each change below KEY as it happens, until interrupted.
 //
-// A commit writes the hive's data file, and a publication of the machine hive for the users who
-// may not write it renames a new snapshot.mdb into place; inotify wakes the tool on either. It
-// then reads the key again through the registry calls, when the hive's state moved, and prints
-// what differs from what it read before. SIGINT and SIGTERM end it with exit code 0.
-#include <poll.h>
-#include <signal.h>
-#include <sys/inotify.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
-#include <cerrno>
+// The tool sleeps until the store may have changed (watch_wait.h), then reads the key again
+// through the registry calls and prints what differs from what it read before. Being told to stop
+// (SIGINT or SIGTERM; on Windows Ctrl+C) ends it with exit code 0.
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/store/hive.h"
-#include "platform/store/hive_location.h"
-#include "platform/store/published.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/import_plan.h"
 #include "tools/orvreg/import_report.h"
 #include "tools/orvreg/key_reader.h"
 #include "tools/orvreg/printable.h"
 #include "tools/orvreg/store_error.h"
+#include "tools/orvreg/watch_wait.h"
 
 namespace orvreg {
 namespace {
 
 constexpr const char* kName = "watch";
-constexpr char kDataFile[] = "data.mdb";
-
-// A publication raises the generation (through a shared map, which inotify does not see) just
-// after it renames the copy into place, a hive that is being made may not read yet, and readers
-// get a commit a moment after the data file names it: after such a wake the state is looked at
-// again this often, for a while, until it moved or read.
-constexpr int kRecheckMs = 20;
-constexpr int kRechecks = 250;
 
 // What the tool read: each key by its full name, with its values by name.
 using Values = std::map<std::wstring, RegValue>;
@@ -101,55 +82,11 @@ std::vector<RealChange> Differences(HKEY root, const Tree& before, const Tree& a
 
 void PrintChanges(const std::vector<RealChange>& changes) {
   if (changes.empty()) return;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string stamp = LocalTimeStamp();
   for (const RealChange& change : changes) {
-    std::printf("%s %s\n", stamp, ChangeLine(change).c_str());
+    std::printf("%s %s\n", stamp.c_str(), ChangeLine(change).c_str());
   }
   std::fflush(stdout);
-}
-
-// The state that a read begun now sees. A commit names its state in the hive's data file a moment
-// before readers are given it (in LMDB's lock file): a wake in between must read again later.
-std::uint64_t StateThatReadsSee(orvanta::store::Hive& hive) {
-  std::uint64_t seen = 0;
-  hive.Read([&](orvanta::store::Tx& tx) {
-    seen = tx.SnapshotId();
-    return ERROR_SUCCESS;
-  });
-  // Readers of published copies move to a new one as soon as the generation moves.
-  return seen != 0 ? seen : hive.Version();
-}
-
-// Watches the hive's folder or, while it does not exist, the nearest folder above it, for it to
-// be made. Returns the watch and whether it is the hive's own; -1 when nothing can be watched.
-int WatchFolder(int inotify, const std::string& folder, bool* own) {
-  int watch = inotify_add_watch(inotify, folder.c_str(),
-                                IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ONLYDIR);
-  *own = watch >= 0;
-  std::string above = folder;
-  while (watch < 0 && errno == ENOENT && above != "/" && above != ".") {
-    std::size_t cut = above.find_last_of('/');
-    above = cut == std::string::npos ? "." : cut == 0 ? "/" : above.substr(0, cut);
-    watch = inotify_add_watch(inotify, above.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
-  }
-  return watch;
-}
-
-// Whether the events in `buffer` (`size` bytes) tell of a commit or a publication.
-bool TellsOfChange(const char* buffer, ssize_t size, bool* publication) {
-  bool change = false;
-  for (ssize_t at = 0; at < size;) {
-    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    std::string name = event->len > 0 ? event->name : "";
-    if (name == kDataFile || name == orvanta::store::kGenerationFile) change = true;
-    if (name == orvanta::store::kSnapshotFile) change = *publication = true;
-  }
-  return change;
 }
 
 }  // namespace
@@ -158,28 +95,9 @@ int RunWatch(const Args& args) {
   KeyName top;
   if (!KeyArgument(kName, args.positional[0], &top)) return kUsage;
   bool recursive = args.Has("--recursive");
-  orvanta::store::Root store_root =
-      top.root == HKEY_LOCAL_MACHINE ? orvanta::store::Root::kMachine : orvanta::store::Root::kUser;
-  std::string folder = orvanta::store::LocateHive(store_root).folder;
-  if (folder.empty()) return Fail(kName, kFailed, "the hive's folder cannot be placed");
-
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
-  int signals = signalfd(-1, &stop, SFD_CLOEXEC);
-  int inotify = inotify_init1(IN_CLOEXEC);
-  if (signals < 0 || inotify < 0) {
-    return Fail(kName, kFailed, std::string("cannot wait for changes: ") + std::strerror(errno));
-  }
-  bool own = false;
-  int watch = WatchFolder(inotify, folder, &own);
-  if (watch < 0) {
-    return Fail(kName, kFailed, folder + ": cannot watch: " + std::strerror(errno));
-  }
-  orvanta::store::Hive& hive = orvanta::store::Hive::Of(store_root);
-  std::uint64_t version = StateThatReadsSee(hive);
+  std::string why;
+  std::unique_ptr<ChangeWaiter> waiter = StartWaiting(top, &why);
+  if (waiter == nullptr) return Fail(kName, kFailed, why);
   Tree seen;
   if (LONG status = ReadTree(top, recursive, &seen); status && status != ERROR_FILE_NOT_FOUND) {
     ReportStoreError(top, status);
@@ -187,45 +105,24 @@ int RunWatch(const Args& args) {
   }
   // Changes from here on are printed; scripts may wait for this line before they make one.
   std::fprintf(stderr, "orvreg watch: watching %s\n", Shown(FullName(top)).c_str());
-  int rechecks = 0;
-  alignas(inotify_event) char buffer[16384];
   while (true) {
-    pollfd waits[] = {{signals, POLLIN, 0}, {inotify, POLLIN, 0}};
-    int ready = poll(waits, 2, rechecks > 0 ? kRecheckMs : -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return Fail(kName, kFailed, std::string("poll: ") + std::strerror(errno));
-    if (waits[0].revents != 0) return kOk;
-    bool publication = false;
-    if (waits[1].revents != 0) {
-      ssize_t size = read(inotify, buffer, sizeof buffer);
-      if (size < 0 && errno != EINTR && errno != EAGAIN) {
-        return Fail(kName, kFailed, std::string("inotify: ") + std::strerror(errno));
-      }
-      if (!own) {
-        // Something was made on the way to the hive's folder: look again for the folder.
-        inotify_rm_watch(inotify, watch);
-        watch = WatchFolder(inotify, folder, &own);
-        if (watch < 0) return Fail(kName, kFailed, folder + ": cannot watch");
-      } else if (size > 0 && !TellsOfChange(buffer, size, &publication)) {
-        continue;
-      }
-      if (publication) rechecks = kRechecks;
-    } else if (rechecks > 0) {
-      --rechecks;
+    switch (waiter->Wait(&why)) {
+      case ChangeWaiter::Wake::kStop:
+        return kOk;
+      case ChangeWaiter::Wake::kCannotWait:
+        return Fail(kName, kFailed, why);
+      case ChangeWaiter::Wake::kChanged:
+        break;
     }
-    std::uint64_t now = hive.Version();
-    if (now == version) continue;
-    std::uint64_t read_state = StateThatReadsSee(hive);
     Tree current;
     LONG status = ReadTree(top, recursive, &current);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-      // A hive that is being made may not read yet: look again for a while.
+      // A hive that is being made may not read yet: look again soon.
       ReportStoreError(top, status);
-      rechecks = kRechecks;
+      waiter->Read(false);
       continue;
     }
-    version = read_state;
-    rechecks = read_state == now ? 0 : kRechecks;
+    waiter->Read(true);
     PrintChanges(Differences(top.root, seen, current));
     seen = std::move(current);
   }
