@@ -5,6 +5,7 @@
 #include "devices/version_filter.h"
 #include "orvanta/regkey.h"
 #include "platform/failure_boundary.h"
+#include "registry/key_frame.h"
 #include "registry/read_ahead.h"
 
 namespace orvanta::devices {
@@ -35,9 +36,10 @@ Keep KeepFor(int all_versions) { return all_versions != 0 ? Keep::kAll : Keep::k
 bool ReadScannedRecord(CKRegKey& devices_key, const CString& name, const CString& version,
                        Keep keep, device_info& record) {
   // Below the "Devices" key object rather than from the root: the same key, and its path is then
-  // looked up once per scan instead of once per device. Held open for all of its values.
-  CKRegKey key(devices_key, name, 0, 0);
-  if (!key.IsValid() || !key.Open(KEY_READ)) return false;
+  // looked up once per scan instead of once per device (below its handle, when the scan holds it
+  // open). Found by opening it, and held open for all of its values.
+  CKRegKey key;
+  if (!registry::KeyFrame::OpenBelow(key, devices_key, name, KEY_READ)) return false;
   registry::ReadValuesAhead(key);
   bool has_orva_version = ReadOrvaVersion(key, version, record);
   if (!Kept(keep, has_orva_version, record.orva_version, version)) return false;
@@ -55,7 +57,9 @@ int ScanDevices(const wchar_t* names_key, Keep keep, CArray<device_info, device_
     if (KEnumKeys(names_key, names) == 0) return;
     CString version = DataSystemVersion();
     CKRegKey devices_key(HKEY_LOCAL_MACHINE, kDevicesKey, 0, 0);
-    if (!devices_key.IsValid()) return;  // no name has a device key
+    // Held open for the scan, so that each device's key opens below it; a key that no longer opens
+    // leaves the object not valid, and then no name has a device key either.
+    if (!devices_key.IsValid() || !devices_key.Open(KEY_READ)) return;
     for (INT_PTR i = 0; i < names.GetSize(); ++i) {
       device_info record;
       if (!ReadScannedRecord(devices_key, names[i], version, keep, record)) continue;

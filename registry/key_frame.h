@@ -3,9 +3,12 @@
 #ifndef ORVANTA_REGISTRY_KEY_FRAME_H_
 #define ORVANTA_REGISTRY_KEY_FRAME_H_
 
+#include <memory>
+
 #include "orvanta/regkey.h"
 #include "platform/failure_boundary.h"
 #include "platform/key_reading.h"
+#include "platform/registry.h"
 
 namespace orvanta::registry {
 
@@ -18,6 +21,37 @@ struct KeyFrame {
     bool exists = platform::KeyExists(key.parent_->handle_, key.name_) == ERROR_SUCCESS;
     bool closed = key.parent_->HiddenClose() != 0;
     return exists && closed ? 1 : 0;
+  }
+
+  // Makes `key` the key `path` below `parent` and opens it with `access`, as Init(parent, path, 0)
+  // and then Open(access) would, with the opening as its existence check: below `parent`'s own
+  // handle when `parent` is open, else through the new copy of the parent, as Open goes. 1 with
+  // the handle held; 0, and not valid, when `parent` is not valid or the key does not open. Where
+  // each operation is a call into the system's registry, that is one call instead of seven when
+  // `parent` is open: a scan of many keys below one opens that one for the scan.
+  static int OpenBelow(CKRegKey& key, CKRegKey& parent, const wchar_t* path, DWORD access) {
+    key.ReleaseHandle();
+    key.valid_ = 0;
+    if (!parent.IsValid()) return 0;
+    return AtBoundary(0, [&] {
+      auto copy = std::make_unique<CKRegKey>(parent);
+      key.root_based_ = 0;
+      key.root_ = nullptr;
+      key.name_ = path;  // a null path gives an empty name
+      key.parent_ = std::move(copy);
+      key.initialised_ = 1;
+      if (parent.handle_ == nullptr) {
+        key.valid_ = 1;  // for Open's steps, which make it not valid when the key does not open
+        key.valid_ = key.Open(access);
+        return key.valid_;
+      }
+      if (RegOpenKeyExW(parent.handle_, key.name_, 0, access, &key.handle_) != ERROR_SUCCESS) {
+        key.handle_ = nullptr;
+        return 0;
+      }
+      key.valid_ = 1;
+      return 1;
+    });
   }
 
   // Runs `work(handle)` (which returns whether the store work succeeded) between the opening step
