@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/fold.h"
 #include "platform/text/utf8.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/key_reader.h"
@@ -16,11 +15,8 @@ namespace {
 
 bool StartsWithFolded(std::wstring_view text, std::wstring_view prefix) {
   if (text.size() < prefix.size()) return false;
-  auto fold = [](wchar_t c) {
-    return c < 0x10000 ? orvanta::text::FoldUnit(static_cast<char16_t>(c)) : c;
-  };
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (fold(text[i]) != fold(prefix[i])) return false;
+    if (FoldedChar(text[i]) != FoldedChar(prefix[i])) return false;
   }
   return true;
 }

@@ -165,9 +165,9 @@ int ApplyImport(const ImportFile& file, ImportMode mode) {
                                 ? "nothing was changed"
                                 : std::string("the changes to ") + applied->root_name +
                                       " were applied, those to " + hive.root_name + " were not";
-      return Fail(kName, kFailed,
-                  label + ": " + Where(changes.line()) + Explained(hive.root, status) + "; " +
-                      outcome);
+      return Fail(
+          kName, kFailed,
+          label + ": " + Where(changes.line()) + Explained(hive.root, status) + "; " + outcome);
     }
     applied = &hive;
     count += made;

@@ -1,5 +1,8 @@
 #include "tools/orvreg/key_name.h"
 
+#include <cstdint>
+
+#include "platform/text/fold.h"
 #include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
 
@@ -78,6 +81,12 @@ std::wstring FullName(const KeyName& key) {
   std::wstring name = key.root == HKEY_LOCAL_MACHINE ? L"HKEY_LOCAL_MACHINE" : L"HKEY_CURRENT_USER";
   if (!key.path.empty()) name += L"\\" + key.path;
   return name;
+}
+
+wchar_t FoldedChar(wchar_t c) {
+  const std::uint32_t code = static_cast<std::uint32_t>(c);
+  if (code > 0xFFFF) return c;
+  return static_cast<wchar_t>(orvanta::text::FoldUnit(static_cast<char16_t>(code)));
 }
 
 }  // namespace orvreg

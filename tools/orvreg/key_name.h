@@ -30,6 +30,10 @@ const char* ValueNameProblem(std::wstring_view name);
 // The full name for display.
 std::wstring FullName(const KeyName& key);
 
+// `c` as the store compares names: folded by its UTF-16 unit; a character beyond the Basic
+// Multilingual Plane, which a Linux wchar_t holds whole, folds to itself.
+wchar_t FoldedChar(wchar_t c);
+
 }  // namespace orvreg
 
 #endif  // ORVANTA_TOOLS_ORVREG_KEY_NAME_H_

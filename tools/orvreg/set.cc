@@ -53,7 +53,8 @@ bool ParseBytes(const std::vector<std::string>& words, Bytes* out) {
 int BuildData(const std::string& type, const std::vector<std::string>& data, Typed* out) {
   if (type == "REG_SZ" || type == "REG_EXPAND_SZ") {
     if (data.size() != 1) return Fail(kName, kUsage, type + " takes one text");
-    *out = {type == "REG_SZ" ? REG_SZ : REG_EXPAND_SZ, TextData(orvanta::text::FromUtf8(data[0]))};
+    *out = {static_cast<DWORD>(type == "REG_SZ" ? REG_SZ : REG_EXPAND_SZ),
+            TextData(orvanta::text::FromUtf8(data[0]))};
   } else if (type == "REG_DWORD") {
     std::uint32_t number = 0;
     if (data.size() != 1) return Fail(kName, kUsage, "REG_DWORD takes one number");

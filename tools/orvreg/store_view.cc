@@ -5,7 +5,7 @@
 
 #include "platform/key_reading.h"
 #include "platform/registry.h"
-#include "platform/text/fold.h"
+#include "tools/orvreg/key_name.h"
 #include "tools/orvreg/key_reader.h"
 
 namespace orvreg {
@@ -16,9 +16,7 @@ using orvanta::platform::Change;
 // The form the store compares names in, so that the dry run finds what the hive would find.
 std::wstring Folded(std::wstring_view name) {
   std::wstring folded(name);
-  for (wchar_t& c : folded) {
-    if (c < 0x10000) c = static_cast<wchar_t>(orvanta::text::FoldUnit(static_cast<char16_t>(c)));
-  }
+  for (wchar_t& c : folded) c = FoldedChar(c);
   return folded;
 }
 

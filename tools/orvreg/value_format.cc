@@ -45,7 +45,7 @@ std::string TypeName(DWORD type) {
     default:
       return "REG_0x" + [type] {
         char hex[16];
-        std::snprintf(hex, sizeof hex, "%X", type);
+        std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(type));
         return std::string(hex);
       }();
   }
@@ -71,7 +71,7 @@ std::vector<std::string> FormatData(DWORD type, const std::vector<BYTE>& data) {
     DWORD value = static_cast<DWORD>(data[0] | (data[1] << 8) | (data[2] << 16)) |
                   (static_cast<DWORD>(data[3]) << 24);
     char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%X", value);
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(value));
     return {hex};
   }
   return {HexBytes(data)};
