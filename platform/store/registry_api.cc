@@ -49,21 +49,27 @@ LONG CopyValue(const orvanta::store::ValueView& value, DWORD* type, BYTE* data, 
   return ERROR_SUCCESS;
 }
 
-// A program mostly reads the same setting again: after another process's commit, the value this
-// thread last read from `key` is read again in the transaction that checked the key, and kept
-// for the query that follows. Only a hint: a value that cannot be read is left to its own query.
-void ReadLastValueAgain(Tx& tx, orvanta::store::Root root, orvanta::store::HiveState state,
-                        std::uint64_t key) {
+// Checks that `key` is still there in `tx`. A program mostly reads the same setting again: after
+// another process's commit, the value this thread last read from `key` is read again in the same
+// transaction and kept for the query that follows. Found, it stands for the check too, since a
+// key's values go with it. The value is only a hint: one that cannot be read is left to its query.
+LONG CheckKeyReadingLastValue(Tx& tx, orvanta::store::Root root, orvanta::store::HiveState state,
+                              std::uint64_t key) {
   std::wstring name;
-  if (!orvanta::store::FindEarlierValue(root, state, key, &name)) return;
   orvanta::store::Utf16Name value_name;
-  if (orvanta::store::ParseValueName(name.c_str(), &value_name) != ERROR_SUCCESS) return;
+  if (tx.SnapshotId() != state.version ||
+      !orvanta::store::FindEarlierValue(root, state, key, &name) ||
+      orvanta::store::ParseValueName(name.c_str(), &value_name) != ERROR_SUCCESS) {
+    return tx.CheckKey(key);
+  }
   orvanta::store::ValueView value{0, nullptr, 0};
   LONG status = tx.GetValue(key, value_name.view(), &value);
-  if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) {
+  LONG checked = status == ERROR_SUCCESS ? ERROR_SUCCESS : tx.CheckKey(key);
+  if (checked == ERROR_SUCCESS && (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)) {
     orvanta::store::RememberValue(root, state, key, name, status, value.type, value.data,
                                   value.size);
   }
+  return checked;
 }
 
 // Finds the key at `sub_key` below `start`, answering from the lookup cache while the hive is
@@ -81,11 +87,7 @@ LONG ResolvePath(Hive& hive, orvanta::store::Root root, std::uint64_t start, con
     std::uint64_t snapshot = 0;
     status = hive.Read([&](Tx& tx) {
       snapshot = tx.SnapshotId();
-      LONG checked = tx.CheckKey(earlier);
-      if (checked == ERROR_SUCCESS && snapshot == state.version) {
-        ReadLastValueAgain(tx, root, state, earlier);
-      }
-      return checked;
+      return CheckKeyReadingLastValue(tx, root, state, earlier);
     });
     if (status == ERROR_SUCCESS) {
       *id = earlier;
