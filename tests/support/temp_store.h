@@ -34,6 +34,10 @@ class TempStoreTest : public ::testing::Test {
 // Gives the roots back and removes this process's scratch keys, for a process that ends without
 // destroying its test (see new_process.h).
 void RemoveScratchKeys();
+
+// Redirects both roots of this process to the scratch keys of the test process `test_process`, for
+// a program that a test starts to work on the test's store (the tool). False when they cannot be.
+bool UseScratchKeysOf(unsigned long test_process);
 #endif
 
 }  // namespace orvanta::testing

@@ -8,8 +8,8 @@ namespace orvanta::testing {
 namespace {
 
 // Below the real HKEY_CURRENT_USER: one folder of scratch keys per test process.
-std::wstring ScratchKey() {
-  return L"Software\\Kelvane\\OrvantaTests\\" + std::to_wstring(GetCurrentProcessId());
+std::wstring ScratchKey(unsigned long process = GetCurrentProcessId()) {
+  return L"Software\\Kelvane\\OrvantaTests\\" + std::to_wstring(process);
 }
 
 // The scratch key that stands for `root`, made empty.
@@ -47,6 +47,22 @@ void RemoveScratchKeys() {
   RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
   RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
   RegDeleteTreeW(HKEY_CURRENT_USER, ScratchKey().c_str());
+}
+
+bool UseScratchKeysOf(unsigned long test_process) {
+  // Both are opened before either root is redirected: they lie below the real user root.
+  HKEY machine = nullptr, user = nullptr;
+  std::wstring scratch = ScratchKey(test_process);
+  bool opened = RegOpenKeyExW(HKEY_CURRENT_USER, (scratch + L"\\machine").c_str(), 0,
+                              KEY_ALL_ACCESS, &machine) == ERROR_SUCCESS &&
+                RegOpenKeyExW(HKEY_CURRENT_USER, (scratch + L"\\user").c_str(), 0, KEY_ALL_ACCESS,
+                              &user) == ERROR_SUCCESS;
+  bool redirected = opened && RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine) == ERROR_SUCCESS &&
+                    RegOverridePredefKey(HKEY_CURRENT_USER, user) == ERROR_SUCCESS;
+  // The redirections hold handles of their own.
+  if (machine != nullptr) RegCloseKey(machine);
+  if (user != nullptr) RegCloseKey(user);
+  return redirected;
 }
 
 }  // namespace orvanta::testing

@@ -1,12 +1,17 @@
 // set, delete, export and import run as a process: what they change, their refusals and exit
 // codes, and that a refused command changes nothing.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
+#if !defined(_WIN32)
 #include "tests/support/child_process.h"
+#endif
 #include "tests/tools/orvreg_run.h"
 
 namespace orvanta::testing {
@@ -187,6 +192,9 @@ TEST_F(OrvregCommandsTest, QueryJsonShowsDataByType) {
 // The machine's part comes first; it is not applied alone, because both hives are checked before
 // either is changed. Root, for its part, refuses the machine hive that another user made.
 TEST_F(OrvregCommandsTest, ImportTouchingAReadOnlyHiveChangesNeither) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Wine runs every program as one user: there is none to drop to";
+#else
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
   ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
   ASSERT_EQ(mkdir(machine_folder().c_str(), 0755), 0);
@@ -237,6 +245,7 @@ TEST_F(OrvregCommandsTest, ImportTouchingAReadOnlyHiveChangesNeither) {
   ToolRun as_root = Orvreg("query 'HKLM\\Software'");
   EXPECT_EQ(as_root.exit_code, 1);
   EXPECT_NE(as_root.err.find("owned by another user"), std::string::npos) << as_root.err;
+#endif
 }
 
 }  // namespace

@@ -2,15 +2,20 @@
 // real changes are made and counted, a file that changes nothing writes nothing, --dry-run tells
 // the changes and makes none, and "-" stands for the standard streams.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/store/hive.h"
+#if !defined(_WIN32)
 #include "tests/support/child_process.h"
+#endif
 #include "tests/tools/orvreg_run.h"
+#include "tests/tools/root_state.h"
 
 namespace orvanta::testing {
 namespace {
@@ -26,8 +31,6 @@ const std::string kStored = kHeader +
                             "@=\"unnamed\"\r\n\r\n"
                             "[HKEY_CURRENT_USER\\Software\\Lab\\Tree\\Deep]\r\n\"v\"=\"1\"\r\n\r\n"
                             "[HKEY_LOCAL_MACHINE\\Software\\Lab]\r\n\"Path\"=\"C:\\\\Lab\"\r\n\r\n";
-
-std::uint64_t Version(store::Root root) { return store::Hive::Of(root).Version(); }
 
 class OrvregImportApplyTest : public OrvregTest {
  protected:
@@ -59,8 +62,8 @@ const std::string kMixed = kHeader +
 
 TEST_F(OrvregImportApplyTest, DryRunPrintsTheRealChangesAndWritesNothing) {
   const std::string before = Snapshot();
-  const std::uint64_t user = Version(store::Root::kUser);
-  const std::uint64_t machine = Version(store::Root::kMachine);
+  const std::uint64_t user = RootState(HKEY_CURRENT_USER);
+  const std::uint64_t machine = RootState(HKEY_LOCAL_MACHINE);
   struct Case {
     const char* options;
     std::string out;
@@ -90,8 +93,8 @@ TEST_F(OrvregImportApplyTest, DryRunPrintsTheRealChangesAndWritesNothing) {
     EXPECT_EQ(run.out, c.out) << c.options;
   }
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(Version(store::Root::kUser), user);
-  EXPECT_EQ(Version(store::Root::kMachine), machine);
+  EXPECT_EQ(RootState(HKEY_CURRENT_USER), user);
+  EXPECT_EQ(RootState(HKEY_LOCAL_MACHINE), machine);
   // The import itself makes exactly the changes that the dry run listed.
   ToolRun run = Import("", kMixed);
   EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -128,8 +131,8 @@ TEST_F(OrvregImportApplyTest, DryRunFollowsTheFileInOrder) {
 
 TEST_F(OrvregImportApplyTest, AFileThatChangesNothingWritesNothing) {
   const std::string before = Snapshot();
-  const std::uint64_t user = Version(store::Root::kUser);
-  const std::uint64_t machine = Version(store::Root::kMachine);
+  const std::uint64_t user = RootState(HKEY_CURRENT_USER);
+  const std::uint64_t machine = RootState(HKEY_LOCAL_MACHINE);
   ASSERT_NE(user, 0u);
   ASSERT_NE(machine, 0u);
   // The stored file again, and one of changes that are none: names in another case, a key that
@@ -145,15 +148,15 @@ TEST_F(OrvregImportApplyTest, AFileThatChangesNothingWritesNothing) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, FilePath("in.reg") + ": no changes\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Version(store::Root::kUser), user) << file;
-    EXPECT_EQ(Version(store::Root::kMachine), machine) << file;
+    EXPECT_EQ(RootState(HKEY_CURRENT_USER), user) << file;
+    EXPECT_EQ(RootState(HKEY_LOCAL_MACHINE), machine) << file;
   }
   EXPECT_EQ(Snapshot(), before);
   // One real change writes its own hive only.
   ToolRun run = Import("", kHeader + "[HKEY_CURRENT_USER\\Software\\Lab]\r\n\"Same\"=\"new\"\r\n");
   EXPECT_EQ(run.out, FilePath("in.reg") + ": 1 change applied\n") << run.err;
-  EXPECT_NE(Version(store::Root::kUser), user);
-  EXPECT_EQ(Version(store::Root::kMachine), machine);
+  EXPECT_NE(RootState(HKEY_CURRENT_USER), user);
+  EXPECT_EQ(RootState(HKEY_LOCAL_MACHINE), machine);
 }
 
 // In a file for both hives, each hive is written when one of its own changes is real, wherever
@@ -182,18 +185,21 @@ TEST_F(OrvregImportApplyTest, AFileForBothHivesWritesEachHiveThatItChanges) {
       {user_same + machine_same + user_same, false, false, "no changes"},
   };
   for (const Case& c : cases) {
-    const std::uint64_t user = Version(store::Root::kUser);
-    const std::uint64_t machine = Version(store::Root::kMachine);
+    const std::uint64_t user = RootState(HKEY_CURRENT_USER);
+    const std::uint64_t machine = RootState(HKEY_LOCAL_MACHINE);
     ToolRun run = Import("", kHeader + c.body);
     EXPECT_EQ(run.out, FilePath("in.reg") + ": " + c.out + "\n") << c.body << run.err;
-    EXPECT_EQ(Version(store::Root::kUser) != user, c.user_written) << c.body;
-    EXPECT_EQ(Version(store::Root::kMachine) != machine, c.machine_written) << c.body;
+    EXPECT_EQ(RootState(HKEY_CURRENT_USER) != user, c.user_written) << c.body;
+    EXPECT_EQ(RootState(HKEY_LOCAL_MACHINE) != machine, c.machine_written) << c.body;
   }
 }
 
 // A user who may not write the machine hive reads its published copies: a dry run tells that
 // user what a file would change there, and the import itself is refused.
 TEST_F(OrvregImportApplyTest, AUserWhoMayNotWriteTheMachineHiveSeesWhatAFileWouldChange) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Wine runs every program as one user: there is none to drop to";
+#else
   ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
   const std::string file = FilePath("machine.reg");
   ASSERT_TRUE(WriteFile(file, kHeader + "[HKEY_LOCAL_MACHINE\\Software\\Lab]\r\n"
@@ -201,7 +207,7 @@ TEST_F(OrvregImportApplyTest, AUserWhoMayNotWriteTheMachineHiveSeesWhatAFileWoul
   ASSERT_EQ(chmod(file.c_str(), 0644), 0);
   const std::string store = store_folder(), tool = ToolCopyIn(store);
   ASSERT_FALSE(tool.empty());
-  const std::uint64_t machine = Version(store::Root::kMachine);
+  const std::uint64_t machine = RootState(HKEY_LOCAL_MACHINE);
   struct Case {
     const char* command;
     int exit_code;
@@ -219,7 +225,8 @@ TEST_F(OrvregImportApplyTest, AUserWhoMayNotWriteTheMachineHiveSeesWhatAFileWoul
     });
     EXPECT_EQ(result, c.exit_code) << c.command;
   }
-  EXPECT_EQ(Version(store::Root::kMachine), machine);
+  EXPECT_EQ(RootState(HKEY_LOCAL_MACHINE), machine);
+#endif
 }
 
 TEST_F(OrvregImportApplyTest, JsonNeedsDryRun) {

@@ -14,6 +14,12 @@ struct ToolRun {
   std::string err;
 };
 
+#if defined(_WIN32)
+// Runs the tool on the scratch keys of this test (TempStoreTest) with ARGS quoted as in a POSIX
+// shell: '...', "..." (with \", \\), a backslash before a character, and < FILE for the standard
+// input. Anything else a shell would do there (pipes, $(...)) is refused as a failure of the test.
+ToolRun RunOrvreg(const std::string& args);
+#else
 // Runs `TOOL --store STORE ARGS` through the shell (so ARGS is quoted as in a shell).
 ToolRun RunOrvreg(const std::string& store, const std::string& args,
                   const std::string& tool = ORVREG_PATH);
@@ -21,6 +27,7 @@ ToolRun RunOrvreg(const std::string& store, const std::string& args,
 // A copy of the tool in `folder`, for a child that drops root: the build tree may lie in a folder
 // that only its owner can enter. Empty when it cannot be made.
 std::string ToolCopyIn(const std::string& folder);
+#endif
 
 // Writes `bytes` to `path`; false when it cannot.
 bool WriteFile(const std::string& path, const std::string& bytes);
@@ -31,13 +38,23 @@ std::string Utf16File(const std::string& utf8);
 
 class OrvregTest : public TempStoreTest {
  protected:
-  ToolRun Orvreg(const std::string& args) { return RunOrvreg(store_folder(), args); }
+#if defined(_WIN32)
+  OrvregTest();
+  ~OrvregTest() override;
+#endif
+
+  ToolRun Orvreg(const std::string& args);
 
   // Everything both hives hold, as `query --recursive` shows it.
   std::string Snapshot();
 
-  // A file in the test's own folder (beside the store's hives).
-  std::string FilePath(const std::string& name) { return store_folder() + "/" + name; }
+  // A file in the test's own folder (on Linux beside the store's hives).
+  std::string FilePath(const std::string& name);
+
+#if defined(_WIN32)
+ private:
+  std::string files_;  // a temporary folder of the test's own
+#endif
 };
 
 }  // namespace orvanta::testing

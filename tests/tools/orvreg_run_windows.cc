@@ -1,0 +1,199 @@
+// On Windows a new process sees the real registry, so the tool that the tests start is
+// orvreg_scratch_tool: the tool itself, which first redirects its roots to the scratch keys of the
+// test that started it (named by the test's process id in the environment).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/text/utf8.h"
+#include "tests/tools/orvreg_run.h"
+
+namespace orvanta::testing {
+namespace {
+
+constexpr wchar_t kScratchVariable[] = L"ORVANTA_TEST_SCRATCH_OF";
+
+// The words of `text` as a POSIX shell splits them, and the file that `<` names; false, with the
+// reason, for what this does not take.
+bool SplitWords(const std::string& text, std::vector<std::string>* words, std::string* input,
+                std::string* why) {
+  std::string word;
+  bool in_word = false, redirect = false;
+  auto end_word = [&] {
+    if (!in_word) return;
+    (redirect ? *input : words->emplace_back()) = word;
+    word.clear();
+    in_word = redirect = false;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      end_word();
+    } else if (c == '\'') {
+      std::size_t close = text.find('\'', i + 1);
+      if (close == std::string::npos) break;
+      word.append(text, i + 1, close - i - 1);
+      in_word = true;
+      i = close;
+    } else if (c == '"') {
+      in_word = true;
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '$' || text[i] == '`') {
+          *why = "no command substitution here: " + text;
+          return false;
+        }
+        if (text[i] == '\\' && i + 1 < text.size() &&
+            std::string("\"\\$`").find(text[i + 1]) != std::string::npos) {
+          ++i;
+        }
+        word.push_back(text[i]);
+      }
+    } else if (c == '\\' && i + 1 < text.size()) {
+      word.push_back(text[++i]);
+      in_word = true;
+    } else if (c == '<' && !in_word) {
+      redirect = true;
+    } else if (std::string("|&;()$`>").find(c) != std::string::npos) {
+      *why = std::string("no '") + c + "' here: " + text;
+      return false;
+    } else {
+      word.push_back(c);
+      in_word = true;
+    }
+  }
+  end_word();
+  return true;
+}
+
+// One word of a command line, as the C run-time's parser takes it back.
+std::wstring Quoted(const std::wstring& word) {
+  if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
+  std::wstring out = L"\"";
+  for (std::size_t i = 0;; ++i) {
+    std::size_t backslashes = 0;
+    for (; i < word.size() && word[i] == L'\\'; ++i) ++backslashes;
+    if (i == word.size()) {
+      out.append(backslashes * 2, L'\\');
+      break;
+    }
+    out.append(word[i] == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    out.push_back(word[i]);
+  }
+  return out + L"\"";
+}
+
+// A path as Windows names it: a Unix path of the build tree lies on drive Z: under Wine.
+std::wstring Native(const std::string& path) {
+  std::wstring wide = text::FromUtf8(path);
+  if (!wide.empty() && wide[0] == L'/') wide = L"Z:" + wide;
+  for (wchar_t& c : wide) c = c == L'/' ? L'\\' : c;
+  return wide;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  HANDLE* out() { return &handle_; }
+  void Close() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+void Drain(HANDLE pipe, std::string* into) {
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) into->append(buffer, n);
+}
+
+}  // namespace
+
+ToolRun RunOrvreg(const std::string& args) {
+  ToolRun run{-1, {}, {}};
+  std::vector<std::string> words;
+  std::string input, why;
+  if (!SplitWords(args, &words, &input, &why)) {
+    ADD_FAILURE() << why;
+    return run;
+  }
+  std::wstring tool = Native(ORVREG_PATH);
+  std::wstring command = Quoted(tool);
+  for (const std::string& word : words) command += L" " + Quoted(text::FromUtf8(word));
+
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle out_read, out_write, err_read, err_write;
+  if (!CreatePipe(out_read.out(), out_write.out(), &inherited, 0) ||
+      !CreatePipe(err_read.out(), err_write.out(), &inherited, 0)) {
+    return run;
+  }
+  SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
+  Handle in(CreateFileW(input.empty() ? L"NUL" : Native(input).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ, &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr));
+  if (in.get() == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot open " << input;
+    return run;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out_write.get();
+  startup.hStdError = err_write.get();
+  PROCESS_INFORMATION process{};
+  SetEnvironmentVariableW(kScratchVariable, std::to_wstring(GetCurrentProcessId()).c_str());
+  BOOL started = CreateProcessW(tool.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  SetEnvironmentVariableW(kScratchVariable, nullptr);
+  out_write.Close();
+  err_write.Close();
+  if (!started) {
+    ADD_FAILURE() << "cannot start the tool";
+    return run;
+  }
+  // Both pipes are drained together, so that neither can fill up and stall the tool.
+  std::thread errors(Drain, err_read.get(), &run.err);
+  Drain(out_read.get(), &run.out);
+  errors.join();
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  if (GetExitCodeProcess(process.hProcess, &code)) run.exit_code = static_cast<int>(code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return run;
+}
+
+OrvregTest::OrvregTest() {
+  wchar_t temp[MAX_PATH];
+  DWORD length = GetTempPathW(MAX_PATH, temp);
+  std::filesystem::path folder = std::filesystem::path(std::wstring(temp, length)) /
+                                 (L"orvreg-test-" + std::to_wstring(GetCurrentProcessId()));
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  std::filesystem::create_directories(folder, error);
+  if (error) ADD_FAILURE() << "no folder for the test's files";
+  files_ = text::ToUtf8(folder.wstring());
+}
+
+OrvregTest::~OrvregTest() {
+  std::error_code error;
+  std::filesystem::remove_all(std::filesystem::path(text::FromUtf8(files_)), error);
+}
+
+ToolRun OrvregTest::Orvreg(const std::string& args) { return RunOrvreg(args); }
+
+std::string OrvregTest::FilePath(const std::string& name) { return files_ + "\\" + name; }
+
+}  // namespace orvanta::testing
