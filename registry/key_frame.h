@@ -23,12 +23,13 @@ struct KeyFrame {
     return exists && closed ? 1 : 0;
   }
 
-  // Makes `key` the key `path` below `parent` and opens it with `access`, as Init(parent, path, 0)
-  // and then Open(access) would, with the opening as its existence check: below `parent`'s own
-  // handle when `parent` is open, else through the new copy of the parent, as Open goes. 1 with
-  // the handle held; 0, and not valid, when `parent` is not valid or the key does not open. Where
-  // each operation is a call into the system's registry, that is one call instead of seven when
-  // `parent` is open: a scan of many keys below one opens that one for the scan.
+  // Makes `key` (another object than `parent`) the key `path` below `parent` and opens it with
+  // `access`, as Init(parent, path, 0) and then Open(access) would, with the opening as its
+  // existence check: below `parent`'s own handle when `parent` is open, else through the new copy
+  // of the parent, as Open goes. 1 with the handle held; 0, and not valid, when `parent` is not
+  // valid or the key does not open. Where each operation is a call into the system's registry,
+  // that is one call instead of seven when `parent` is open: a scan of many keys below one opens
+  // that one for the scan.
   static int OpenBelow(CKRegKey& key, CKRegKey& parent, const wchar_t* path, DWORD access) {
     key.ReleaseHandle();
     key.valid_ = 0;
@@ -41,7 +42,6 @@ struct KeyFrame {
       key.parent_ = std::move(copy);
       key.initialised_ = 1;
       if (parent.handle_ == nullptr) {
-        key.valid_ = 1;  // for Open's steps, which make it not valid when the key does not open
         key.valid_ = key.Open(access);
         return key.valid_;
       }

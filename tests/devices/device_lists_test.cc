@@ -161,6 +161,27 @@ TEST_F(DeviceListsTest, ListedNameIsTheEnumeratedOne) {
   EXPECT_EQ(devices[0].name, L"PUMP");
 }
 
+// A device adds to a scan only what reading it takes: its name listed, its key opened (below the
+// Devices key, which the scan holds open), its values read and its key closed; not a check of its
+// key's existence apart from that opening, nor an opening of the Devices key for each device.
+TEST_F(DeviceListsTest, EachDeviceAddsOnlyItsOwnReadingToTheRegistryCallsOfAScan) {
+  SetSystemVersion(L"2.0a");
+  auto calls_of_scan = [](int listed) {
+    CArray<device_info, device_info&> devices;
+    std::size_t before = store::testing::OperationCount();
+    EXPECT_EQ(GetAvailableDevicesInfo(devices, 0), listed);
+    return store::testing::OperationCount() - before;
+  };
+  SeedDevice(L"A", {{L"Device Type", L"0"}});
+  calls_of_scan(1);  // the version read and cached
+  std::size_t one = calls_of_scan(1);
+  SeedDevice(L"B", {{L"Device Type", L"1"}});
+  std::size_t two = calls_of_scan(2);
+  ASSERT_GT(two, one);
+  // A listing step, the opening, the 17 values, the closing.
+  EXPECT_LE(two - one, 1 + 1 + 17 + 1u);
+}
+
 TEST_F(DeviceListsTest, ConfigurationEntriesWithoutARecordAreSkipped) {
   SeedDevice(L"A", {{L"Device Type", L"2"}});
   SeedConfigEntry(L"A");
