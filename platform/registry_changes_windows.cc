@@ -337,8 +337,13 @@ LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t*
 
 LSTATUS CheckWritable(HKEY root) {
   if (!IsRoot(root)) return ERROR_INVALID_HANDLE;
-  // Whoever may make a key below Software may change the root as an installation does.
+  // Whoever may make a key below Software may change the root as an installation does; where a
+  // root has no Software yet (a scratch key that stands for it), the root itself is asked.
   OpenKey software(root, L"Software", KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
+  if (software.status() == ERROR_FILE_NOT_FOUND) {
+    OpenKey whole(root, L"", KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
+    return whole.status() == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  }
   return software.status() == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
