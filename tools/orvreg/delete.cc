@@ -6,6 +6,7 @@
 #include "platform/text/utf8.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/key_name.h"
+#include "tools/orvreg/key_reader.h"
 #include "tools/orvreg/printable.h"
 #include "tools/orvreg/store_error.h"
 
@@ -21,7 +22,7 @@ int Failed(const KeyName& key, LONG status) {
 
 int DeleteValue(const KeyName& key, const std::wstring& name) {
   HKEY handle = nullptr;
-  if (LONG status = RegOpenKeyExW(key.root, key.path.c_str(), 0, KEY_SET_VALUE, &handle)) {
+  if (LONG status = OpenKey(key, KEY_SET_VALUE, &handle)) {
     return Failed(key, status);
   }
   LONG status = RegDeleteValueW(handle, name.c_str());
@@ -34,7 +35,7 @@ int DeleteValue(const KeyName& key, const std::wstring& name) {
 
 int DeleteKey(const KeyName& key, bool recursive) {
   HKEY handle = nullptr;
-  if (LONG status = RegOpenKeyExW(key.root, key.path.c_str(), 0, KEY_READ, &handle)) {
+  if (LONG status = OpenKey(key, KEY_READ, &handle)) {
     return Failed(key, status);
   }
   wchar_t first[256];

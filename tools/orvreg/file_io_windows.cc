@@ -13,7 +13,26 @@
 namespace orvreg {
 namespace {
 
-std::string Reason() { return std::system_category().message(static_cast<int>(GetLastError())); }
+// The tool's words for the failures that people meet most, the same as on Linux; the system's
+// own for the rest.
+std::string Reason() {
+  struct Known {
+    DWORD error;
+    const char* text;
+  };
+  static constexpr Known kKnown[] = {
+      {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+      {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+      {ERROR_ACCESS_DENIED, "Permission denied"},
+      {ERROR_DISK_FULL, "No space left on device"},
+      {ERROR_FILE_EXISTS, "File exists"},
+  };
+  DWORD error = GetLastError();
+  for (const Known& known : kKnown) {
+    if (known.error == error) return known.text;
+  }
+  return std::system_category().message(static_cast<int>(error));
+}
 
 std::wstring Wide(const std::string& utf8) { return orvanta::text::FromUtf8(utf8); }
 

@@ -50,6 +50,12 @@ bool ParseKeyName(const std::string& text, KeyName* out) {
   return ParseKeyName(orvanta::text::FromUtf8(text), out);
 }
 
+namespace {
+
+constexpr char kEmptyComponent[] = "a key name in the path is empty";
+
+}  // namespace
+
 const char* KeyPathProblem(std::wstring_view path) {
   if (path.find(L'\0') != std::wstring_view::npos) return "a key name holds a zero character";
   // One trailing backslash is allowed, as the store allows it.
@@ -59,7 +65,7 @@ const char* KeyPathProblem(std::wstring_view path) {
   while (true) {
     std::size_t cut = path.find(L'\\');
     std::wstring_view component = path.substr(0, cut);
-    if (component.empty()) return "a key name in the path is empty";
+    if (component.empty()) return kEmptyComponent;
     if (orvanta::text::Utf16Length(component) > kMaxKeyNameUnits) {
       return "a key name is longer than 255 characters";
     }
@@ -67,6 +73,12 @@ const char* KeyPathProblem(std::wstring_view path) {
     if (cut == std::wstring_view::npos) return nullptr;
     path.remove_prefix(cut + 1);
   }
+}
+
+LONG KeyPathStatus(std::wstring_view path) {
+  const char* problem = KeyPathProblem(path);
+  if (problem == nullptr) return ERROR_SUCCESS;
+  return problem == kEmptyComponent ? ERROR_BAD_PATHNAME : ERROR_INVALID_PARAMETER;
 }
 
 const char* ValueNameProblem(std::wstring_view name) {

@@ -24,6 +24,11 @@ bool ParseKeyName(const std::string& text, KeyName* out);  // UTF-8
 // changed, so that a refusal can name the place it comes from.
 const char* KeyPathProblem(std::wstring_view path);
 
+// The status the store gives such a path (ERROR_BAD_PATHNAME for an empty component, else
+// ERROR_INVALID_PARAMETER), or ERROR_SUCCESS. The system registry on Windows answers some of these
+// paths with "no such key"; the tool checks them itself so that it answers alike on both.
+LONG KeyPathStatus(std::wstring_view path);
+
 // The same for a value name (at most 16,383 characters, no zero character).
 const char* ValueNameProblem(std::wstring_view name);
 

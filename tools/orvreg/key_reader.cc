@@ -35,9 +35,14 @@ LONG ReadSubKeys(HKEY key, std::vector<std::wstring>* names) {
 
 }  // namespace
 
+LONG OpenKey(const KeyName& name, REGSAM access, HKEY* key) {
+  if (LONG status = KeyPathStatus(name.path)) return status;
+  return RegOpenKeyExW(name.root, name.path.c_str(), 0, access, key);
+}
+
 LONG ReadKey(const KeyName& name, KeyContents* out) {
   HKEY key = nullptr;
-  if (LONG status = RegOpenKeyExW(name.root, name.path.c_str(), 0, KEY_READ, &key)) return status;
+  if (LONG status = OpenKey(name, KEY_READ, &key)) return status;
   LONG status = ReadValues(key, &out->values);
   if (status == ERROR_SUCCESS) status = ReadSubKeys(key, &out->sub_keys);
   RegCloseKey(key);
@@ -48,7 +53,7 @@ LONG ReadValue(const KeyName& name, const std::wstring& value_name, RegValue* ou
                bool* key_found) {
   *key_found = false;
   HKEY key = nullptr;
-  if (LONG status = RegOpenKeyExW(name.root, name.path.c_str(), 0, KEY_READ, &key)) return status;
+  if (LONG status = OpenKey(name, KEY_READ, &key)) return status;
   *key_found = true;
   LONG status = QueryValue(key, value_name, out);
   RegCloseKey(key);

@@ -18,6 +18,10 @@ struct KeyContents {
   std::vector<std::wstring> sub_keys;
 };
 
+// Opens `name` for `access` as RegOpenKeyExW does, a path that the store refuses refused alike on
+// both platforms (KeyPathStatus).
+LONG OpenKey(const KeyName& name, REGSAM access, HKEY* key);
+
 // Reads `name` through the registry operations; the store's status on failure.
 LONG ReadKey(const KeyName& name, KeyContents* out);
 

@@ -1,5 +1,7 @@
 #include "tools/orvreg/reg_lines.h"
 
+#include <cstdint>
+
 #include "platform/text/utf16.h"
 
 namespace orvreg {
@@ -22,9 +24,14 @@ char16_t UnitAt(std::string_view bytes, std::size_t at) {
 }
 
 bool HasUnpairedSurrogate(std::wstring_view text) {
-  // Pairs were joined into one character when the line was decoded; what is left is alone.
-  for (wchar_t c : text) {
-    if (c >= 0xD800 && c <= 0xDFFF) return true;
+  // Where wchar_t holds whole characters, pairs were joined when the line was decoded and what is
+  // left is alone; where it is a UTF-16 unit (Windows), a high one must come before a low one.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint32_t c = static_cast<std::uint32_t>(text[i]);
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (sizeof(wchar_t) != 2 || c > 0xDBFF || i + 1 == text.size()) return true;
+    const std::uint32_t next = static_cast<std::uint32_t>(text[++i]);
+    if (next < 0xDC00 || next > 0xDFFF) return true;
   }
   return false;
 }

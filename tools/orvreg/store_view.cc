@@ -45,7 +45,7 @@ void RegistryView::Close() {
 LONG RegistryView::FindKey(const std::wstring& path, bool* found) {
   if (open_path_ != path) {
     Close();
-    LONG status = RegOpenKeyExW(root_, path.c_str(), 0, KEY_QUERY_VALUE, &key_);
+    LONG status = OpenKey({root_, path}, KEY_QUERY_VALUE, &key_);
     if (status != ERROR_SUCCESS) key_ = nullptr;
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
     open_path_ = path;
