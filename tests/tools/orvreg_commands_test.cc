@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <string>
 
 #if !defined(_WIN32)
@@ -85,8 +86,6 @@ TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
       {"set 'HKLM\\New' v --type REG_BINARY 0", 1, "pairs of hex digits"},
       {"set 'HKLM\\New' v --type REG_BINARY zz", 1, "pairs of hex digits"},
       {"set 'HKLM\\New' v --type REG_MULTI_SZ a ''", 1, "empty text"},
-      {"set 'HKLM\\New' v --type REG_SZ \"$(printf '\\377')\"", 1, "not valid UTF-8"},
-      {"set 'HKLM\\New' \"$(printf 'a\\303')\" --type REG_SZ x", 1, "not valid UTF-8"},
       {"set 'HKLM\\New' " + long_name + " --type REG_SZ x", 1, "longer than 16,383"},
       {"set 'HKLM\\New\\\\x' v --type REG_SZ x", 1, "empty"},
       {"set 'HKLM\\New' v --type REG_SZ a b", 2, "one text"},
@@ -129,6 +128,23 @@ TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
   EXPECT_EQ(ReadFile(FilePath("kept.reg")), kept) << "a failed export leaves its file alone";
 }
 
+// Arguments are text: bytes that are not UTF-8 are refused before anything is changed.
+TEST_F(OrvregCommandsTest, ArgumentsThatAreNotUtf8AreRefused) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a Windows command line is UTF-16: it cannot carry bytes that are not UTF-8";
+#else
+  std::string before = Snapshot();
+  for (const char* args : {"set 'HKLM\\New' v --type REG_SZ \"$(printf '\\377')\"",
+                           "set 'HKLM\\New' \"$(printf 'a\\303')\" --type REG_SZ x"}) {
+    ToolRun run = Orvreg(args);
+    EXPECT_EQ(run.exit_code, 1) << args;
+    EXPECT_NE(run.err.find("not valid UTF-8"), std::string::npos) << args << ": " << run.err;
+    EXPECT_EQ(run.out, "") << args;
+    EXPECT_EQ(Snapshot(), before) << args;
+  }
+#endif
+}
+
 TEST_F(OrvregCommandsTest, ExportRefusesANameTheFormatCannotCarry) {
   ASSERT_EQ(Orvreg("set 'HKCU\\A' \"$(printf 'two\\nlines')\" --type REG_SZ x").exit_code, 0);
   ToolRun run = Orvreg("export 'HKCU\\A' '" + FilePath("a.reg") + "'");
@@ -136,7 +152,7 @@ TEST_F(OrvregCommandsTest, ExportRefusesANameTheFormatCannotCarry) {
   EXPECT_NE(run.err.find("HKEY_CURRENT_USER\\A: a value name holds a line break"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(access(FilePath("a.reg").c_str(), F_OK), -1) << "no file is left behind";
+  EXPECT_FALSE(std::filesystem::exists(FilePath("a.reg"))) << "no file is left behind";
 }
 
 // Stored text may hold control characters; shown for reading they are made visible, so that they

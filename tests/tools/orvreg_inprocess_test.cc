@@ -27,10 +27,14 @@ TEST_F(OrvregInProcessTest, SetThatCannotStoreItsValueTakesBackTheKeysItMade) {
   EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"A\\B", &key), ERROR_FILE_NOT_FOUND);
   std::wstring text;
   EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"A", L"kept", &text), ERROR_SUCCESS);
+  EXPECT_EQ(store::testing::OpenHandleCount(), 0u) << "the failed set left a handle open";
 }
 
 // When the second hive's transaction fails after the first committed, the tool says so.
 TEST_F(OrvregInProcessTest, ImportSaysWhichHiveWasChangedWhenTheSecondFails) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the system registry has no size to be made small enough to fill";
+#else
   ASSERT_EQ(WriteText(HKEY_LOCAL_MACHINE, L"Opened", L"v", L"1"), ERROR_SUCCESS);
   store::testing::SetMapSize(64 * 1024);  // the user hive, opened next, fills at once
   std::string file = "Windows Registry Editor Version 5.00\n[HKLM\\M]\n\"v\"=\"1\"\n[HKCU\\U]\n";
@@ -53,6 +57,7 @@ TEST_F(OrvregInProcessTest, ImportSaysWhichHiveWasChangedWhenTheSecondFails) {
   EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, L"M", L"v", &text), ERROR_SUCCESS);
   HKEY key = nullptr;
   EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"U", &key), ERROR_FILE_NOT_FOUND);
+#endif
 }
 
 }  // namespace

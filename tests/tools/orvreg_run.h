@@ -16,8 +16,9 @@ struct ToolRun {
 
 #if defined(_WIN32)
 // Runs the tool on the scratch keys of this test (TempStoreTest) with ARGS quoted as in a POSIX
-// shell: '...', "..." (with \", \\), a backslash before a character, and < FILE for the standard
-// input. Anything else a shell would do there (pipes, $(...)) is refused as a failure of the test.
+// shell: '...', "..." (with \", \\ and $(printf '...')), a backslash before a character, and
+// < FILE for the standard input. Anything else a shell would do there (pipes, other commands) is
+// refused as a failure of the test.
 ToolRun RunOrvreg(const std::string& args);
 #else
 // Runs `TOOL --store STORE ARGS` through the shell (so ARGS is quoted as in a shell).

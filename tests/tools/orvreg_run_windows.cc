@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,8 +18,32 @@ namespace {
 
 constexpr wchar_t kScratchVariable[] = L"ORVANTA_TEST_SCRATCH_OF";
 
+// What printf makes of `format` (no conversions): \n, \t, \\ and octal \NNN.
+std::string Printed(std::string_view format) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '\\' || i + 1 == format.size()) {
+      out.push_back(format[i]);
+      continue;
+    }
+    char next = format[++i];
+    if (next >= '0' && next <= '7') {
+      int code = 0;
+      for (int digits = 0; digits < 3 && i < format.size() && format[i] >= '0' && format[i] <= '7';
+           ++digits, ++i) {
+        code = code * 8 + (format[i] - '0');
+      }
+      --i;
+      out.push_back(static_cast<char>(code));
+    } else {
+      out.push_back(next == 'n' ? '\n' : next == 't' ? '\t' : next);
+    }
+  }
+  return out;
+}
+
 // The words of `text` as a POSIX shell splits them, and the file that `<` names; false, with the
-// reason, for what this does not take.
+// reason, for what this does not take. In double quotes it takes $(printf '...') too.
 bool SplitWords(const std::string& text, std::vector<std::string>* words, std::string* input,
                 std::string* why) {
   std::string word;
@@ -42,8 +67,22 @@ bool SplitWords(const std::string& text, std::vector<std::string>* words, std::s
     } else if (c == '"') {
       in_word = true;
       for (++i; i < text.size() && text[i] != '"'; ++i) {
+        constexpr std::string_view kPrintf = "$(printf '";
+        if (text.compare(i, kPrintf.size(), kPrintf) == 0) {
+          std::size_t close = text.find("')", i + kPrintf.size());
+          if (close == std::string::npos) break;
+          std::string printed = Printed(
+              std::string_view(text).substr(i + kPrintf.size(), close - i - kPrintf.size()));
+          if (!text::IsValidUtf8(printed)) {
+            *why = "a Windows command line cannot carry bytes that are not UTF-8: " + text;
+            return false;
+          }
+          word += printed;
+          i = close + 1;
+          continue;
+        }
         if (text[i] == '$' || text[i] == '`') {
-          *why = "no command substitution here: " + text;
+          *why = "no other command substitution here: " + text;
           return false;
         }
         if (text[i] == '\\' && i + 1 < text.size() &&

@@ -46,7 +46,7 @@ TEST_F(OrvregWindowsTest, CommandLineIsUtf16AndOutputUtf8) {
                      text::FromUtf8(name).c_str(), &stored),
             ERROR_SUCCESS);
   EXPECT_EQ(stored, text::FromUtf8(data));
-  EXPECT_EQ(stored.size(), 7u);  // a surrogate pair and six characters
+  EXPECT_EQ(stored.size(), 6u);  // a surrogate pair and four characters
   ToolRun query = Orvreg("query '" + key + "'");
   EXPECT_EQ(query.exit_code, 0) << query.err;
   EXPECT_EQ(query.out,

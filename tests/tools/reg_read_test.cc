@@ -258,25 +258,29 @@ TEST(RegReadTest, BothModesRefuseTextThatIsNotValidInItsCodeSet) {
     std::size_t line;
     const char* says;
   } const cases[] = {
-      {"REGEDIT4\n[HKCU\\A]\n\"t\"=\"caf\xE9\"\n", nullptr, 3,
-       "the line is not valid UTF-8 text; name the file's code set with --encoding"},
-      {"REGEDIT4\n[HKCU\\Caf\xE9]\n", nullptr, 2, "not valid UTF-8"},
-      {"REGEDIT4\n[HKCU\\A]\n\"t\"=\"x\" ; caf\xE9\n", nullptr, 3, "not valid UTF-8"},
-      {"REGEDIT4\n[HKCU\\A]\n\"p\"=hex(2):63,e9,00\n", nullptr, 3,
-       "the hex(2) text of this REGEDIT4 file is not valid UTF-8"},
-      {"REGEDIT4\n[HKCU\\A]\n\"m\"=hex(7):61,00,\\\n  c3,00,00\n", nullptr, 3, "the hex(7) text"},
-      {"REGEDIT4\n[HKCU\\A]\n\"t\"=hex(1):ff,00\n", nullptr, 3, "the hex(1) text"},
-      {"REGEDIT4\n[HKCU\\A]\n\"t\"=\"\x81\"\n", "CP1252", 3, "not valid CP1252 text"},
-      {"REGEDIT4\n[HKCU\\A]\n\"p\"=hex(2):81,00\n", "CP1252", 3, "not valid CP1252 text"},
-      {kHeader + "[HKCU\\A]\n\"s\"=\"\xED\xA0\x80\"\n", nullptr, 3, "not valid UTF-8"},
-      {kHeader + "[HKCU\\A]\n\"b\"=hex:01,\\\n  02,\xFF\n", nullptr, 4, "not valid UTF-8"},
-      {Utf16File(kHeader + "[HKCU\\A]\n") +
-           std::string("\"\x00v\x00\"\x00=\x00\"\x00\x00\xD8\"\x00", 14),
-       nullptr, 3, "an unpaired UTF-16 surrogate"},
-      {Utf16File(kHeader) + std::string("[\x00\x00\xDC]\x00", 6), nullptr, 2,
-       "an unpaired UTF-16 surrogate"},
-      {kHeader + "[HKCU\\A]\n\"a\"=\"x" + std::string(1, '\0') + "\"\n", nullptr, 3,
-       "zero character"},
+    {"REGEDIT4\n[HKCU\\A]\n\"t\"=\"caf\xE9\"\n", nullptr, 3,
+     "the line is not valid UTF-8 text; name the file's code set with --encoding"},
+    {"REGEDIT4\n[HKCU\\Caf\xE9]\n", nullptr, 2, "not valid UTF-8"},
+    {"REGEDIT4\n[HKCU\\A]\n\"t\"=\"x\" ; caf\xE9\n", nullptr, 3, "not valid UTF-8"},
+    {"REGEDIT4\n[HKCU\\A]\n\"p\"=hex(2):63,e9,00\n", nullptr, 3,
+     "the hex(2) text of this REGEDIT4 file is not valid UTF-8"},
+    {"REGEDIT4\n[HKCU\\A]\n\"m\"=hex(7):61,00,\\\n  c3,00,00\n", nullptr, 3, "the hex(7) text"},
+    {"REGEDIT4\n[HKCU\\A]\n\"t\"=hex(1):ff,00\n", nullptr, 3, "the hex(1) text"},
+#if !defined(_WIN32)
+    // Windows' code page 1252 gives 0x81 a character (U+0081); iconv's CP1252 has none.
+    {"REGEDIT4\n[HKCU\\A]\n\"t\"=\"\x81\"\n", "CP1252", 3, "not valid CP1252 text"},
+    {"REGEDIT4\n[HKCU\\A]\n\"p\"=hex(2):81,00\n", "CP1252", 3, "not valid CP1252 text"},
+#endif
+    {"REGEDIT4\n[HKCU\\A]\n\"t\"=\"\x82 \"\n", "CP932", 3, "not valid CP932 text"},
+    {kHeader + "[HKCU\\A]\n\"s\"=\"\xED\xA0\x80\"\n", nullptr, 3, "not valid UTF-8"},
+    {kHeader + "[HKCU\\A]\n\"b\"=hex:01,\\\n  02,\xFF\n", nullptr, 4, "not valid UTF-8"},
+    {Utf16File(kHeader + "[HKCU\\A]\n") +
+         std::string("\"\x00v\x00\"\x00=\x00\"\x00\x00\xD8\"\x00", 14),
+     nullptr, 3, "an unpaired UTF-16 surrogate"},
+    {Utf16File(kHeader) + std::string("[\x00\x00\xDC]\x00", 6), nullptr, 2,
+     "an unpaired UTF-16 surrogate"},
+    {kHeader + "[HKCU\\A]\n\"a\"=\"x" + std::string(1, '\0') + "\"\n", nullptr, 3,
+     "zero character"},
   };
   for (const Case& c : cases) {
     for (bool lenient : {false, true}) {
