@@ -4,6 +4,13 @@
 
 #include <string>
 
+#if defined(_WIN32)
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "orvanta/platform.h"
+#endif
 #include "tests/support/temp_store.h"
 
 namespace orvanta::testing {
@@ -20,6 +27,37 @@ struct ToolRun {
 // < FILE for the standard input. Anything else a shell would do there (pipes, other commands) is
 // refused as a failure of the test.
 ToolRun RunOrvreg(const std::string& args);
+
+// The tool started as RunOrvreg starts it, its outputs gathered as they come.
+class ToolProcess {
+ public:
+  explicit ToolProcess(const std::string& args);
+  ~ToolProcess();  // ends the tool if it still runs
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+
+  // The next line the tool writes to its standard output (error), without its end; empty when
+  // none comes in 30 seconds.
+  std::string OutLine() { return Line(&out_); }
+  std::string ErrLine() { return Line(&err_); }
+
+  // Waits for the tool to end: its exit code and what is left of both outputs.
+  ToolRun Wait();
+
+ private:
+  struct Output {
+    HANDLE pipe = nullptr;
+    std::thread reader;
+    std::string text;  // read and not taken yet
+    bool closed = false;
+  };
+  std::string Line(Output* output);
+
+  HANDLE process_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  Output out_, err_;
+};
 #else
 // Runs `TOOL --store STORE ARGS` through the shell (so ARGS is quoted as in a shell).
 ToolRun RunOrvreg(const std::string& store, const std::string& args,

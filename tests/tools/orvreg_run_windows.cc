@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -150,40 +151,34 @@ class Handle {
   HANDLE handle_;
 };
 
-void Drain(HANDLE pipe, std::string* into) {
-  char buffer[4096];
-  DWORD n = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) into->append(buffer, n);
-}
-
 }  // namespace
 
-ToolRun RunOrvreg(const std::string& args) {
-  ToolRun run{-1, {}, {}};
+ToolProcess::ToolProcess(const std::string& args) {
   std::vector<std::string> words;
   std::string input, why;
   if (!SplitWords(args, &words, &input, &why)) {
     ADD_FAILURE() << why;
-    return run;
+    return;
   }
   std::wstring tool = Native(ORVREG_PATH);
   std::wstring command = Quoted(tool);
   for (const std::string& word : words) command += L" " + Quoted(text::FromUtf8(word));
 
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  Handle out_read, out_write, err_read, err_write;
-  if (!CreatePipe(out_read.out(), out_write.out(), &inherited, 0) ||
-      !CreatePipe(err_read.out(), err_write.out(), &inherited, 0)) {
-    return run;
+  Handle out_write, err_write;
+  if (!CreatePipe(&out_.pipe, out_write.out(), &inherited, 0) ||
+      !CreatePipe(&err_.pipe, err_write.out(), &inherited, 0)) {
+    ADD_FAILURE() << "no pipes for the tool's outputs";
+    return;
   }
-  SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(out_.pipe, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_.pipe, HANDLE_FLAG_INHERIT, 0);
   Handle in(CreateFileW(input.empty() ? L"NUL" : Native(input).c_str(), GENERIC_READ,
                         FILE_SHARE_READ, &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                         nullptr));
   if (in.get() == INVALID_HANDLE_VALUE) {
     ADD_FAILURE() << "cannot open " << input;
-    return run;
+    return;
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -196,23 +191,69 @@ ToolRun RunOrvreg(const std::string& args) {
   BOOL started = CreateProcessW(tool.c_str(), command.data(), nullptr, nullptr, TRUE,
                                 CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
   SetEnvironmentVariableW(kScratchVariable, nullptr);
-  out_write.Close();
-  err_write.Close();
   if (!started) {
     ADD_FAILURE() << "cannot start the tool";
-    return run;
+    return;
   }
-  // Both pipes are drained together, so that neither can fill up and stall the tool.
-  std::thread errors(Drain, err_read.get(), &run.err);
-  Drain(out_read.get(), &run.out);
-  errors.join();
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  if (GetExitCodeProcess(process.hProcess, &code)) run.exit_code = static_cast<int>(code);
   CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  process_ = process.hProcess;
+  // Both pipes are drained at once, so that neither can fill up and stall the tool.
+  for (Output* output : {&out_, &err_}) {
+    output->reader = std::thread([this, output] {
+      char buffer[4096];
+      DWORD n = 0;
+      while (::ReadFile(output->pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        output->text.append(buffer, n);
+        arrived_.notify_all();
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      output->closed = true;
+      arrived_.notify_all();
+    });
+  }
+}
+
+ToolProcess::~ToolProcess() {
+  if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 1);
+  }
+  Wait();
+  for (Output* output : {&out_, &err_}) {
+    if (output->pipe != nullptr) CloseHandle(output->pipe);
+  }
+}
+
+std::string ToolProcess::Line(Output* output) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // Long enough for a loaded machine; a tool that never writes fails the test instead of hanging.
+  arrived_.wait_for(lock, std::chrono::seconds(30), [output] {
+    return output->closed || output->text.find('\n') != std::string::npos;
+  });
+  std::size_t end = output->text.find('\n');
+  if (end == std::string::npos) return "";
+  std::string line = output->text.substr(0, end);
+  output->text.erase(0, end + 1);
+  return line;
+}
+
+ToolRun ToolProcess::Wait() {
+  ToolRun run{-1, {}, {}};
+  if (process_ == nullptr) return run;
+  WaitForSingleObject(process_, INFINITE);
+  for (Output* output : {&out_, &err_}) {
+    if (output->reader.joinable()) output->reader.join();
+  }
+  DWORD code = 0;
+  if (GetExitCodeProcess(process_, &code)) run.exit_code = static_cast<int>(code);
+  run.out = out_.text;
+  run.err = err_.text;
+  CloseHandle(process_);
+  process_ = nullptr;
   return run;
 }
+
+ToolRun RunOrvreg(const std::string& args) { return ToolProcess(args).Wait(); }
 
 OrvregTest::OrvregTest() {
   wchar_t temp[MAX_PATH];
