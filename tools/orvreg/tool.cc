@@ -58,9 +58,9 @@ const Command kCommands[] = {
      "import [--dry-run [--json]] [--lenient] [--encoding NAME] FILE",
      "Applies a .reg file (\"Windows Registry Editor Version 5.00\" in UTF-16LE or UTF-8, or\n"
      "\"REGEDIT4\"). The whole file is checked first: an error anywhere changes nothing and\n"
-     "names its line. Each hive's changes are one transaction; both hives are checked to be\n"
-     "writable before either is changed, so a file that touches both is refused as a whole\n"
-     "when one of them may not be written.\n"
+     "names its line. Each hive's changes are applied all or nothing (on Linux in one\n"
+     "transaction); both hives are checked to be writable before either is changed, so a file\n"
+     "that touches both is refused as a whole when one of them may not be written.\n"
      "By default (strict) every line that the Windows tools would skip is such an error.\n"
      "--lenient reads as they do: each such line is skipped with a warning naming it, and the\n"
      "rest is applied (exit code 0). It skips a line that is no entry, a key line without its\n"
@@ -73,7 +73,8 @@ const Command kCommands[] = {
      "Text that is not valid in its code set is refused in both modes, never replaced.\n"
      "--encoding NAME reads the 8-bit text of a file without a byte-order mark (all of a\n"
      "REGEDIT4 file's, hex(1), hex(2) and hex(7) data included) in the code set NAME, as iconv\n"
-     "names it (e.g. CP1252); UTF-8 without it.\n"
+     "names it (e.g. CP1252; on Windows a code page: CP1252, 1252, ISO-8859-15, ...); UTF-8\n"
+     "without it.\n"
      "Only real changes are made and counted: a value set to the type and data it has, a key\n"
      "that exists and a deletion of something absent are none. When nothing differs, nothing\n"
      "is written (no write transaction) and the tool says \"no changes\". --dry-run checks the\n"
@@ -114,7 +115,8 @@ const Command kCommands[] = {
      "published copy where there is one, without opening them through LMDB: every page of the\n"
      "file's B-trees, every record and its checksum, and the key tree as a whole. Prints each\n"
      "damage, naming the key where the records allow, else the page. A hive that does not exist\n"
-     "is clean. Exit code 0 when everything is clean, 1 when something is damaged or unreadable.",
+     "is clean. Exit code 0 when everything is clean, 1 when something is damaged or\n"
+     "unreadable. Linux only: the registry on Windows keeps no hive files of the store.",
      {},
      {"--root"},
      0,
@@ -126,7 +128,8 @@ const Command kCommands[] = {
      "KEY too, until interrupted (SIGINT or SIGTERM: exit code 0). Each line is the local time,\n"
      "then the change as import --dry-run shows it: + KEY, - KEY, + KEY : NAME = TYPE DATA,\n"
      "~ KEY : NAME OLD -> NEW, - KEY : NAME. The tool sleeps until the hive's files change\n"
-     "(inotify), then reads the key again and compares.",
+     "(inotify; on Windows until the registry tells of a change, and Ctrl+C ends it), then\n"
+     "reads the key again and compares.",
      {"--recursive"},
      {},
      1,
@@ -162,7 +165,7 @@ void PrintUsage(std::FILE* out) {
                "       orvreg --version\n\n"
                "Keys are full paths below HKEY_LOCAL_MACHINE (HKLM) or HKEY_CURRENT_USER (HKCU).\n"
                "--store DIR uses the store in DIR instead of the default places (as\n"
-               "ORVANTA_REGISTRY=DIR does). orvreg COMMAND --help tells more.\n"
+               "ORVANTA_REGISTRY=DIR does; Linux only). orvreg COMMAND --help tells more.\n"
                "Exit codes: 0 success, 1 not found, refused or bad input, 2 usage.\n\n"
                "commands:\n");
   for (const Command& command : kCommands) std::fprintf(out, "  orvreg %s\n", command.synopsis);
