@@ -7,8 +7,11 @@ include(CMakePackageConfigHelpers)
 set(ORVANTA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrvantaSettings)
 
 set_target_properties(orvanta-settings PROPERTIES EXPORT_NAME settings)
+# On Windows the DLL goes beside the programs and its import library is what consumers link.
 install(TARGETS orvanta-settings EXPORT OrvantaSettingsTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY include/orvanta DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 install(TARGETS orvreg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvreg)
@@ -22,9 +25,14 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/OrvantaSettingsConf
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/OrvantaSettingsConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/OrvantaSettingsConfigVersion.cmake
-  cmake/FindLMDB.cmake
   DESTINATION ${ORVANTA_CMAKE_DIR} COMPONENT dev)
 
+# LMDB and pkg-config are Linux's: on Windows the library stands on the system's registry, and
+# consumers find it through the CMake package.
+if(WIN32)
+  return()
+endif()
+install(FILES cmake/FindLMDB.cmake DESTINATION ${ORVANTA_CMAKE_DIR} COMPONENT dev)
 file(RELATIVE_PATH ORVANTA_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(cmake/orvanta-settings.pc.in ${CMAKE_CURRENT_BINARY_DIR}/orvanta-settings.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orvanta-settings.pc
