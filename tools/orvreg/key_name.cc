@@ -52,12 +52,22 @@ bool ParseKeyName(const std::string& text, KeyName* out) {
 
 namespace {
 
-constexpr char kEmptyComponent[] = "a key name in the path is empty";
+// What can be wrong with a key path: the status the store gives it and the words that tell it.
+struct PathProblem {
+  LONG status;
+  const char* text;
+};
+enum PathFault { kZeroCharacter, kEmptyComponent, kNameTooLong, kTooDeep };
+// In the order of PathFault.
+constexpr PathProblem kPathProblems[] = {
+    {ERROR_INVALID_PARAMETER, "a key name holds a zero character"},
+    {ERROR_BAD_PATHNAME, "a key name in the path is empty"},
+    {ERROR_INVALID_PARAMETER, "a key name is longer than 255 characters"},
+    {ERROR_INVALID_PARAMETER, "the path is more than 512 keys deep"},
+};
 
-}  // namespace
-
-const char* KeyPathProblem(std::wstring_view path) {
-  if (path.find(L'\0') != std::wstring_view::npos) return "a key name holds a zero character";
+const PathProblem* FindPathProblem(std::wstring_view path) {
+  if (path.find(L'\0') != std::wstring_view::npos) return &kPathProblems[kZeroCharacter];
   // One trailing backslash is allowed, as the store allows it.
   if (!path.empty() && path.back() == L'\\') path.remove_suffix(1);
   if (path.empty()) return nullptr;
@@ -65,20 +75,26 @@ const char* KeyPathProblem(std::wstring_view path) {
   while (true) {
     std::size_t cut = path.find(L'\\');
     std::wstring_view component = path.substr(0, cut);
-    if (component.empty()) return kEmptyComponent;
+    if (component.empty()) return &kPathProblems[kEmptyComponent];
     if (orvanta::text::Utf16Length(component) > kMaxKeyNameUnits) {
-      return "a key name is longer than 255 characters";
+      return &kPathProblems[kNameTooLong];
     }
-    if (++depth > kMaxKeyDepth) return "the path is more than 512 keys deep";
+    if (++depth > kMaxKeyDepth) return &kPathProblems[kTooDeep];
     if (cut == std::wstring_view::npos) return nullptr;
     path.remove_prefix(cut + 1);
   }
 }
 
+}  // namespace
+
+const char* KeyPathProblem(std::wstring_view path) {
+  const PathProblem* problem = FindPathProblem(path);
+  return problem == nullptr ? nullptr : problem->text;
+}
+
 LONG KeyPathStatus(std::wstring_view path) {
-  const char* problem = KeyPathProblem(path);
-  if (problem == nullptr) return ERROR_SUCCESS;
-  return problem == kEmptyComponent ? ERROR_BAD_PATHNAME : ERROR_INVALID_PARAMETER;
+  const PathProblem* problem = FindPathProblem(path);
+  return problem == nullptr ? ERROR_SUCCESS : problem->status;
 }
 
 const char* ValueNameProblem(std::wstring_view name) {
