@@ -131,7 +131,8 @@ TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
 // Arguments are text: bytes that are not UTF-8 are refused before anything is changed.
 TEST_F(OrvregCommandsTest, ArgumentsThatAreNotUtf8AreRefused) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "a Windows command line is UTF-16: it cannot carry bytes that are not UTF-8";
+  GTEST_SKIP() << "a Windows command line is UTF-16: it cannot carry bytes that are not UTF-8 "
+                  "(OrvregWindowsTest.ArgumentsThatAreNotUtf16AreRefused tests what it can)";
 #else
   std::string before = Snapshot();
   for (const char* args : {"set 'HKLM\\New' v --type REG_SZ \"$(printf '\\377')\"",

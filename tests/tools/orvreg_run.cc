@@ -27,12 +27,6 @@ std::string Utf16File(const std::string& utf8) {
   return bytes;
 }
 
-#if !defined(_WIN32)
-ToolRun OrvregTest::Orvreg(const std::string& args) { return RunOrvreg(store_folder(), args); }
-
-std::string OrvregTest::FilePath(const std::string& name) { return store_folder() + "/" + name; }
-#endif
-
 std::string OrvregTest::Snapshot() {
   return Orvreg("query HKLM --recursive").out + Orvreg("query HKCU --recursive").out;
 }

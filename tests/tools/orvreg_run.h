@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "orvanta/platform.h"
 #endif
@@ -28,10 +29,15 @@ struct ToolRun {
 // refused as a failure of the test.
 ToolRun RunOrvreg(const std::string& args);
 
+// Runs the tool as above with `words` for its command line, each reaching it as it stands (UTF-16
+// that no UTF-8 could carry among them), and the standard input empty.
+ToolRun RunOrvreg(const std::vector<std::wstring>& words);
+
 // The tool started as RunOrvreg starts it, its outputs gathered as they come.
 class ToolProcess {
  public:
   explicit ToolProcess(const std::string& args);
+  explicit ToolProcess(const std::vector<std::wstring>& words);
   ~ToolProcess();  // ends the tool if it still runs
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
@@ -51,6 +57,7 @@ class ToolProcess {
     std::string text;  // read and not taken yet
     bool closed = false;
   };
+  void Start(const std::vector<std::wstring>& words, const std::string& input);
   std::string Line(Output* output);
 
   HANDLE process_ = nullptr;
@@ -92,7 +99,7 @@ class OrvregTest : public TempStoreTest {
 
 #if defined(_WIN32)
  private:
-  std::string files_;  // a temporary folder of the test's own
+  std::string files_;  // a temporary folder made for the test; empty when none could be
 #endif
 };
 

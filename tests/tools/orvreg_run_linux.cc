@@ -64,4 +64,8 @@ std::string ToolCopyIn(const std::string& folder) {
   return error ? std::string() : copy.string();
 }
 
+ToolRun OrvregTest::Orvreg(const std::string& args) { return RunOrvreg(store_folder(), args); }
+
+std::string OrvregTest::FilePath(const std::string& name) { return store_folder() + "/" + name; }
+
 }  // namespace orvanta::testing

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -160,9 +161,17 @@ ToolProcess::ToolProcess(const std::string& args) {
     ADD_FAILURE() << why;
     return;
   }
+  std::vector<std::wstring> wide;
+  for (const std::string& word : words) wide.push_back(text::FromUtf8(word));
+  Start(wide, input);
+}
+
+ToolProcess::ToolProcess(const std::vector<std::wstring>& words) { Start(words, ""); }
+
+void ToolProcess::Start(const std::vector<std::wstring>& words, const std::string& input) {
   std::wstring tool = Native(ORVREG_PATH);
   std::wstring command = Quoted(tool);
-  for (const std::string& word : words) command += L" " + Quoted(text::FromUtf8(word));
+  for (const std::wstring& word : words) command += L" " + Quoted(word);
 
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle out_write, err_write;
@@ -255,19 +264,29 @@ ToolRun ToolProcess::Wait() {
 
 ToolRun RunOrvreg(const std::string& args) { return ToolProcess(args).Wait(); }
 
+ToolRun RunOrvreg(const std::vector<std::wstring>& words) { return ToolProcess(words).Wait(); }
+
 OrvregTest::OrvregTest() {
   wchar_t temp[MAX_PATH];
   DWORD length = GetTempPathW(MAX_PATH, temp);
-  std::filesystem::path folder = std::filesystem::path(std::wstring(temp, length)) /
-                                 (L"orvreg-test-" + std::to_wstring(GetCurrentProcessId()));
-  std::error_code error;
-  std::filesystem::remove_all(folder, error);
-  std::filesystem::create_directories(folder, error);
-  if (error) ADD_FAILURE() << "no folder for the test's files";
-  files_ = text::ToUtf8(folder.wstring());
+  // A folder made new for the test, never one that was there before: a name found taken is
+  // another's, and is left alone.
+  std::random_device random;
+  for (int attempt = 0; length > 0 && length < MAX_PATH && attempt < 100; ++attempt) {
+    std::filesystem::path folder = std::filesystem::path(std::wstring(temp, length)) /
+                                   (L"orvreg-test-" + std::to_wstring(GetCurrentProcessId()) +
+                                    L"-" + std::to_wstring(random()));
+    if (CreateDirectoryW(folder.c_str(), nullptr)) {
+      files_ = text::ToUtf8(folder.wstring());
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  [] { FAIL() << "no new folder for the test's files in %TEMP%"; }();
 }
 
 OrvregTest::~OrvregTest() {
+  if (files_.empty()) return;
   std::error_code error;
   std::filesystem::remove_all(std::filesystem::path(text::FromUtf8(files_)), error);
 }
