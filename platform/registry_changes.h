@@ -3,8 +3,9 @@
 //
 // On Linux a set of changes is one LMDB transaction. The system registry has none that every
 // Windows (and Wine) offers, so there each change is applied in turn after what it will change is
-// noted, and the first failure puts back every change made before it: either way, a set that fails
-// leaves the registry as it was.
+// noted, and the first failure puts back every change made before it. Either way a set that fails
+// leaves the registry as it was, but for one case that only Windows has and that the caller is
+// told of (ChangesFailure::undone): a put-back that itself fails.
 #ifndef ORVANTA_PLATFORM_REGISTRY_CHANGES_H_
 #define ORVANTA_PLATFORM_REGISTRY_CHANGES_H_
 
@@ -32,20 +33,37 @@ struct Change {
   std::vector<BYTE> data;
 };
 
+// How a set of changes failed.
+struct ChangesFailure {
+  // The change that failed: its index in the list, or the number of changes taken before it from
+  // a source; all of them when the source or the commit failed after the last.
+  std::size_t index = 0;
+  // Whether the root was left as it was. Always so on Linux, where a set that fails is a
+  // transaction never committed. On Windows false when a change made before the failure (or the
+  // failed one, part made) could not be put back: every other one still was, but the root now
+  // holds part of the set, and DescribeLastFailure(root) names what was not put back.
+  bool undone = true;
+};
+
 // Applies `changes` in order to `root` (HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER), all of them or
-// none. On the first failure nothing is left changed; `*failed`, when given, receives the index of
-// the change that failed (the number of changes when the commit itself failed). Bad input (an
-// empty path component, a key name over 255 characters, a value name over 16,383) is a failure of
-// its change, as it is of the registry operations.
-LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed = nullptr);
+// none. A failure returns the failing change's code, and `*failure`, when given, says which change
+// it was and whether everything made before it was put back. Bad input (an empty path component,
+// a key name over 255 characters, a value name over 16,383) is a failure of its change, as it is
+// of the registry operations.
+LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes,
+                     ChangesFailure* failure = nullptr);
 
 // Hands ApplyChanges its changes one at a time, for a set too large to be held at once: an import
 // reads its file again while the file's changes are applied.
 class ChangeSource {
  public:
   virtual ~ChangeSource() = default;
-  // The next change, good until the next call; null after the last.
+  // The next change, good until the next call; null after the last, or when the source cannot
+  // give the next one.
   virtual const Change* Next() = 0;
+  // Once Next has returned null: ERROR_SUCCESS when the changes ran out, else why the source
+  // stopped. ApplyChanges then fails with it as a change would, the changes taken so far put back.
+  virtual LSTATUS status() const = 0;
 };
 
 // The changes of a list, as a source.
@@ -53,6 +71,7 @@ class ListedChanges final : public ChangeSource {
  public:
   explicit ListedChanges(const std::vector<Change>& changes) : changes_(changes) {}
   const Change* Next() override { return taken_ < changes_.size() ? &changes_[taken_++] : nullptr; }
+  LSTATUS status() const override { return ERROR_SUCCESS; }
 
  private:
   const std::vector<Change>& changes_;
@@ -62,17 +81,17 @@ class ListedChanges final : public ChangeSource {
 // Applies the changes of `source` in order to `root`, all of them or none, as the list form does,
 // but makes only those that change something: a value set to the type and data it has, a key made
 // that exists and a deletion of something absent are passed over, each judged against what the
-// changes before it left. `*made`, when given, receives how many were made. On a failure
-// `*failed`, when given, receives the number of changes taken before the one that failed (all of
-// them when the commit failed), and nothing is left changed.
+// changes before it left. `*made`, when given, receives how many were made (none on a failure,
+// which `*failure` describes as the list form's does).
 LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made,
-                     std::size_t* failed = nullptr);
+                     ChangesFailure* failure = nullptr);
 
 // ERROR_SUCCESS when this process may change `root`, else why not (ERROR_ACCESS_DENIED).
 LSTATUS CheckWritable(HKEY root);
 
 // What went wrong the last time `root` could not be opened or changed, for people to read, beyond
-// the error code; empty when there is nothing more to say.
+// the error code; empty when there is nothing more to say. On Windows, after a set of changes
+// that was not undone, what it could not put back.
 std::string DescribeLastFailure(HKEY root);
 
 }  // namespace orvanta::platform

@@ -3,18 +3,22 @@
 // The registry offers no transaction that every Windows and Wine has. So before each change, what
 // it will change is noted: the first key of its path that is missing (which the change makes), the
 // value it replaces or removes, or the whole tree it removes; reading that also tells whether the
-// change would change anything, and one that would not is not made. On the first failure the notes
-// are played back, last first, and the registry is as it was.
+// change would change anything, and one that would not is not made. A deletion notes the names it
+// removes as they are stored, not as the change spells them, so that they come back as they were.
+// On the first failure the notes are played back, last first, all of them even when one cannot be
+// played, and the registry is as it was unless one could not.
 #include <windows.h>
 
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/key_reading.h"
 #include "platform/registry_changes.h"
+#include "platform/text/utf8.h"
 
 namespace orvanta::platform {
 namespace {
@@ -157,15 +161,20 @@ LSTATUS SetValue(HKEY root, const std::wstring& path, const Value& value) {
   return status;
 }
 
+// Writes `tree` over what is left of it, as much of it as can be: the first failure is returned,
+// but the values and keys after it are still written.
 LSTATUS WriteTree(HKEY root, const Tree& tree) {
-  if (LSTATUS status = CreateKey(root, tree.path)) return status;
+  if (LSTATUS status = CreateKey(root, tree.path)) return status;  // nothing below can be written
+  LSTATUS first = ERROR_SUCCESS;
   for (const Value& value : tree.values) {
-    if (LSTATUS status = SetValue(root, tree.path, value)) return status;
+    LSTATUS status = SetValue(root, tree.path, value);
+    if (first == ERROR_SUCCESS) first = status;
   }
   for (const Tree& below : tree.keys) {
-    if (LSTATUS status = WriteTree(root, below)) return status;
+    LSTATUS status = WriteTree(root, below);
+    if (first == ERROR_SUCCESS) first = status;
   }
-  return ERROR_SUCCESS;
+  return first;
 }
 
 LSTATUS RemoveTree(HKEY root, const std::wstring& path) {
@@ -181,6 +190,44 @@ struct Note {
   Value value;  // kSetValue, kDeleteValue (its name)
   Tree tree;    // kWriteTree
 };
+
+// `*name` spelled as it is stored among the sub-keys (or values) of `key`, where names are alike
+// whatever their case; ERROR_FILE_NOT_FOUND when none is alike.
+LSTATUS StoredName(HKEY key, Listed what, std::wstring* name) {
+  class Find final : public NameSink {
+   public:
+    explicit Find(std::wstring* name) : name_(name) {}
+    void Expect(std::size_t /*count*/) override {}
+    bool Take(const wchar_t* name, std::size_t length) override {
+      if (CompareStringOrdinal(name, static_cast<int>(length), name_->data(),
+                               static_cast<int>(name_->size()), TRUE) != CSTR_EQUAL) {
+        return true;
+      }
+      name_->assign(name, length);
+      found = true;
+      return false;
+    }
+    bool found = false;
+
+   private:
+    std::wstring* name_;
+  } find(name);
+  if (LSTATUS status = platform::ListNames(key, what, kMaxValueName, find)) return status;
+  return find.found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// `path` with its last key spelled as stored. `path` has passed CheckPath and names no root.
+LSTATUS StoredPath(HKEY root, std::wstring_view path, std::wstring* stored) {
+  if (path.back() == L'\\') path.remove_suffix(1);
+  std::size_t cut = path.rfind(L'\\');
+  std::wstring parent(cut == std::wstring_view::npos ? std::wstring_view() : path.substr(0, cut));
+  std::wstring leaf(path.substr(cut == std::wstring_view::npos ? 0 : cut + 1));
+  OpenKey key(root, parent, KEY_READ);
+  if (key.status() != ERROR_SUCCESS) return key.status();
+  if (LSTATUS status = StoredName(key.get(), Listed::kSubKeys, &leaf)) return status;
+  *stored = parent.empty() ? leaf : parent + L"\\" + leaf;
+  return ERROR_SUCCESS;
+}
 
 // The first key of `path` that does not exist yet, or empty when they all do. `path` has passed
 // CheckPath.
@@ -209,8 +256,14 @@ LSTATUS NoteValue(HKEY root, const Change& change, bool* real, std::vector<Note>
   OpenKey key(root, change.path, KEY_READ);
   if (key.status() == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (key.status() != ERROR_SUCCESS) return key.status();
+  std::wstring name = change.name;
+  if (change.kind == Change::Kind::kDeleteValue) {
+    LSTATUS status = StoredName(key.get(), Listed::kValues, &name);
+    if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    if (status != ERROR_SUCCESS) return status;
+  }
   Value before;
-  LSTATUS status = ReadValue(key.get(), change.name, &before);
+  LSTATUS status = ReadValue(key.get(), name, &before);
   if (status == ERROR_FILE_NOT_FOUND) {
     if (change.kind == Change::Kind::kDeleteValue) return ERROR_SUCCESS;
     *real = true;
@@ -247,12 +300,14 @@ LSTATUS NoteChange(HKEY root, const Change& change, bool* real, std::vector<Note
     case Change::Kind::kDeleteValue:
       return NoteValue(root, change, real, notes);
     case Change::Kind::kDeleteTree: {
+      std::wstring path;
       Tree before;
-      LSTATUS status = ReadTree(root, change.path, &before);
+      LSTATUS status = StoredPath(root, change.path, &path);
+      if (status == ERROR_SUCCESS) status = ReadTree(root, path, &before);
       if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
       if (status != ERROR_SUCCESS) return status;
       *real = true;
-      notes->push_back(Note{Note::Undo::kWriteTree, change.path, {}, std::move(before)});
+      notes->push_back(Note{Note::Undo::kWriteTree, path, {}, std::move(before)});
       return ERROR_SUCCESS;
     }
   }
@@ -278,24 +333,91 @@ LSTATUS Apply(HKEY root, const Change& change) {
   return ERROR_INVALID_PARAMETER;
 }
 
-void PutBack(HKEY root, const Note& note) {
+LSTATUS PutBack(HKEY root, const Note& note) {
   switch (note.undo) {
     case Note::Undo::kRemoveTree:
-      RemoveTree(root, note.path);
-      return;
+      return RemoveTree(root, note.path);
     case Note::Undo::kWriteTree:
-      RemoveTree(root, note.path);
-      WriteTree(root, note.tree);
-      return;
+      // The notes after this one are played already, so nothing is in the tree's place but what
+      // its deletion left; writing over that removes nothing, even when the deletion did nothing.
+      return WriteTree(root, note.tree);
     case Note::Undo::kSetValue:
-      SetValue(root, note.path, note.value);
-      return;
+      return SetValue(root, note.path, note.value);
     case Note::Undo::kDeleteValue: {
       OpenKey key(root, note.path, KEY_SET_VALUE);
-      if (key.status() == ERROR_SUCCESS) RegDeleteValueW(key.get(), note.value.name.c_str());
-      return;
+      if (key.status() == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;  // gone with its key
+      if (key.status() != ERROR_SUCCESS) return key.status();
+      LSTATUS status = RegDeleteValueW(key.get(), note.value.name.c_str());
+      return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
     }
   }
+  return ERROR_INVALID_PARAMETER;
+}
+
+const char* RootName(HKEY root) {
+  return root == HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+// What could not be done to play the note back, for people to read.
+std::string Described(HKEY root, const Note& note) {
+  std::string key = std::string(RootName(root)) + "\\" + text::ToUtf8(note.path);
+  std::string value = "the value \"" + text::ToUtf8(note.value.name) + "\" of " + key;
+  switch (note.undo) {
+    case Note::Undo::kRemoveTree:
+      return "remove the key " + key + " that the changes made";
+    case Note::Undo::kWriteTree:
+      return "write back the key " + key;
+    case Note::Undo::kSetValue:
+      return "write back " + value;
+    case Note::Undo::kDeleteValue:
+      return "remove " + value + " that the changes made";
+  }
+  return key;
+}
+
+// What the last failed set of changes to each root could not put back, for DescribeLastFailure.
+struct NotPutBack {
+  std::mutex mutex;
+  std::string text[2];
+};
+
+NotPutBack& LastNotPutBack() {
+  static NotPutBack last;
+  return last;
+}
+
+std::string& TextOf(NotPutBack& last, HKEY root) {
+  return last.text[root == HKEY_LOCAL_MACHINE ? 0 : 1];
+}
+
+// Plays every note back, last first; true when every one was. Records what could not be.
+bool PlayBack(HKEY root, const std::vector<Note>& notes) {
+  const Note* first = nullptr;
+  LSTATUS first_status = ERROR_SUCCESS;
+  std::size_t failures = 0;
+  for (auto note = notes.rbegin(); note != notes.rend(); ++note) {
+    LSTATUS status = PutBack(root, *note);
+    if (status == ERROR_SUCCESS) continue;
+    if (failures++ == 0) {
+      first = &*note;
+      first_status = status;
+    }
+  }
+  std::string text;
+  try {
+    if (first != nullptr) {
+      text = "could not " + Described(root, *first) + ": error " + std::to_string(first_status);
+      if (failures > 1) {
+        text += "; " + std::to_string(failures - 1) + " more changes could not be put back either";
+      }
+    }
+  } catch (const std::exception&) {
+    text.clear();  // no memory for the text: the caller still learns that not all was put back
+  }
+  NotPutBack& last = LastNotPutBack();
+  std::lock_guard<std::mutex> lock(last.mutex);
+  TextOf(last, root).swap(text);
+  return failures == 0;
 }
 
 LSTATUS ApplyAll(HKEY root, ChangeSource& source, std::size_t* taken, std::size_t* made,
@@ -308,12 +430,12 @@ LSTATUS ApplyAll(HKEY root, ChangeSource& source, std::size_t* taken, std::size_
     if (LSTATUS status = Apply(root, *change)) return status;
     ++*made;
   }
-  return ERROR_SUCCESS;
+  return source.status();
 }
 
 }  // namespace
 
-LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made, std::size_t* failed) {
+LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made, ChangesFailure* failure) {
   if (!IsRoot(root)) return ERROR_INVALID_HANDLE;
   std::size_t taken = 0, count = 0;
   std::vector<Note> notes;
@@ -325,14 +447,14 @@ LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made, std::si
   }
   if (made != nullptr) *made = status == ERROR_SUCCESS ? count : 0;
   if (status == ERROR_SUCCESS) return status;
-  for (auto note = notes.rbegin(); note != notes.rend(); ++note) PutBack(root, *note);
-  if (failed != nullptr) *failed = taken;
+  bool undone = PlayBack(root, notes);
+  if (failure != nullptr) *failure = ChangesFailure{taken, undone};
   return status;
 }
 
-LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed) {
+LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, ChangesFailure* failure) {
   ListedChanges source(changes);
-  return ApplyChanges(root, source, nullptr, failed);
+  return ApplyChanges(root, source, nullptr, failure);
 }
 
 LSTATUS CheckWritable(HKEY root) {
@@ -347,6 +469,15 @@ LSTATUS CheckWritable(HKEY root) {
   return software.status() == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-std::string DescribeLastFailure(HKEY /*root*/) { return {}; }
+std::string DescribeLastFailure(HKEY root) {
+  if (!IsRoot(root)) return {};
+  NotPutBack& last = LastNotPutBack();
+  std::lock_guard<std::mutex> lock(last.mutex);
+  try {
+    return TextOf(last, root);
+  } catch (const std::exception&) {
+    return {};  // no memory for the text: only the error code is left to say
+  }
+}
 
 }  // namespace orvanta::platform

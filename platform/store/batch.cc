@@ -78,7 +78,7 @@ LONG ApplyIfReal(Tx& tx, const Change& change, bool* made) {
 }  // namespace
 
 LONG ApplyChanges(HKEY root, platform::ChangeSource& source, std::size_t* made,
-                  std::size_t* failed) {
+                  ChangesFailure* failure) {
   if (root != HKEY_LOCAL_MACHINE && root != HKEY_CURRENT_USER) return ERROR_INVALID_HANDLE;
   Hive& hive = Hive::Of(root == HKEY_LOCAL_MACHINE ? Root::kMachine : Root::kUser);
   std::size_t taken = 0, count = 0;
@@ -89,16 +89,16 @@ LONG ApplyChanges(HKEY root, platform::ChangeSource& source, std::size_t* made,
       ++taken;
       count += real ? 1 : 0;
     }
-    return ERROR_SUCCESS;
+    return source.status();
   });
   if (made != nullptr) *made = status == ERROR_SUCCESS ? count : 0;
-  if (status != ERROR_SUCCESS && failed != nullptr) *failed = taken;
+  if (status != ERROR_SUCCESS && failure != nullptr) *failure = ChangesFailure{taken, true};
   return status;
 }
 
-LONG ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed) {
+LONG ApplyChanges(HKEY root, const std::vector<Change>& changes, ChangesFailure* failure) {
   platform::ListedChanges source(changes);
-  return store::ApplyChanges(root, source, nullptr, failed);
+  return store::ApplyChanges(root, source, nullptr, failure);
 }
 
 }  // namespace orvanta::store

@@ -15,19 +15,22 @@ namespace orvanta::store {
 
 // The changes of platform/registry_changes.h, applied here in one write transaction.
 using Change = platform::Change;
+using ChangesFailure = platform::ChangesFailure;
 
 // Applies `change` in the write transaction `tx`, as ApplyChanges applies each of its changes.
 LONG ApplyChange(Tx& tx, const Change& change);
 
 // Applies `changes` in order to the hive of `root` (HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER) in
-// one write transaction. On the first failure nothing is changed; `*failed`, when given, receives
-// the index of the change that failed (the number of changes when the commit itself failed).
-LONG ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed = nullptr);
+// one write transaction. On the first failure nothing is changed; `*failure`, when given, receives
+// the index of the change that failed (the number of changes when the commit itself failed), and
+// says that it was all undone, as an abandoned transaction always is.
+LONG ApplyChanges(HKEY root, const std::vector<Change>& changes, ChangesFailure* failure = nullptr);
 
-// The same for the changes of `source`, making only those that change something
-// (platform/registry_changes.h); `*made` receives how many were made.
+// The same for the changes of `source`, making only those that change something, and failing
+// with the source's status when it stops on an error (platform/registry_changes.h); `*made`
+// receives how many were made.
 LONG ApplyChanges(HKEY root, platform::ChangeSource& source, std::size_t* made,
-                  std::size_t* failed = nullptr);
+                  ChangesFailure* failure = nullptr);
 
 }  // namespace orvanta::store
 

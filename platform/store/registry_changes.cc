@@ -18,12 +18,12 @@ store::Hive& HiveOf(HKEY root) {
 
 }  // namespace
 
-LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, std::size_t* failed) {
-  return store::NoThrow([&] { return store::ApplyChanges(root, changes, failed); });
+LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes, ChangesFailure* failure) {
+  return store::NoThrow([&] { return store::ApplyChanges(root, changes, failure); });
 }
 
-LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made, std::size_t* failed) {
-  return store::NoThrow([&] { return store::ApplyChanges(root, source, made, failed); });
+LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made, ChangesFailure* failure) {
+  return store::NoThrow([&] { return store::ApplyChanges(root, source, made, failure); });
 }
 
 LSTATUS CheckWritable(HKEY root) {

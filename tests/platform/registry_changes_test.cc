@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/store/testing.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 
@@ -16,11 +19,49 @@ namespace {
 
 using platform::Change;
 using Kind = platform::Change::Kind;
+using store::Operation;
 
 class ChangesTest : public TempStoreTest {};
 
 Change Set(const wchar_t* path, const wchar_t* name, const std::wstring& text) {
   return Change{Kind::kSetValue, path, name, REG_SZ, TextBytes(text)};
+}
+
+void Describe(HKEY key, const std::wstring& path, std::wstring* out) {
+  *out += L"[" + path + L"]\n";
+  std::vector<std::wstring> names;
+  ListValues(key, &names);
+  // The registry lists values in the order they were made, which a put-back does not keep.
+  std::sort(names.begin(), names.end());
+  for (const std::wstring& name : names) {
+    DWORD type = REG_NONE;
+    Bytes data;
+    LONG status = GetValue(key, name.c_str(), &type, &data);
+    *out += name + L"=" + std::to_wstring(status) + L":" + std::to_wstring(type) + L":";
+    for (BYTE byte : data) *out += std::to_wstring(byte) + L" ";
+    *out += L"\n";
+  }
+  names.clear();
+  ListSubKeys(key, &names);
+  for (const std::wstring& name : names) {
+    HKEY sub = nullptr;
+    if (OpenKey(key, name.c_str(), &sub) != ERROR_SUCCESS) {
+      *out += L"cannot open " + name + L"\n";
+      continue;
+    }
+    Describe(sub, path + L"\\" + name, out);
+    RegCloseKey(sub);
+  }
+}
+
+// Every key and value of the user root with its names spelled as stored: what "as it was" means.
+std::wstring Snapshot() {
+  HKEY root = nullptr;
+  if (OpenKey(HKEY_CURRENT_USER, L"", &root) != ERROR_SUCCESS) return L"cannot open the root";
+  std::wstring out;
+  Describe(root, L"", &out);
+  RegCloseKey(root);
+  return out;
 }
 
 TEST_F(ChangesTest, AppliesEveryKindOfChangeInOrder) {
@@ -59,6 +100,7 @@ TEST_F(ChangesTest, AppliesEveryKindOfChangeInOrder) {
 TEST_F(ChangesTest, OneBadChangeLeavesEverythingAsItWas) {
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Tree\\Leaf", L"v", L"before"), ERROR_SUCCESS);
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Kept", L"w", L"kept"), ERROR_SUCCESS);
+  const std::wstring before = Snapshot();
   struct Case {
     const char* what;
     Change bad;
@@ -72,30 +114,153 @@ TEST_F(ChangesTest, OneBadChangeLeavesEverythingAsItWas) {
        ERROR_INVALID_PARAMETER},
       {"the root itself removed", {Kind::kDeleteTree, L"", L"", REG_NONE, {}}, ERROR_ACCESS_DENIED},
   };
-  for (const Case& c : cases) {
-    std::vector<Change> changes = {
-        Set(L"Tree\\Leaf", L"v", L"after"),
-        {Kind::kDeleteTree, L"Tree", L"", REG_NONE, {}},
-        Set(L"Fresh", L"v", L"x"),
-        {Kind::kCreateKey, L"Made\\Deep", L"", REG_NONE, {}},
-        {Kind::kDeleteValue, L"Kept", L"w", REG_NONE, {}},
-        Set(L"Kept", L"new", L"x"),
-        c.bad,
-        Set(L"Later", L"v", L"x"),
-    };
-    std::size_t failed = 99;
-    EXPECT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, changes, &failed), c.status) << c.what;
-    EXPECT_EQ(failed, 6u) << c.what;
-    std::wstring text;
-    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Tree\\Leaf", L"v", &text), ERROR_SUCCESS) << c.what;
-    EXPECT_EQ(text, L"before") << c.what;
-    HKEY key = nullptr;
-    EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"Fresh", &key), ERROR_FILE_NOT_FOUND) << c.what;
-    EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"Made", &key), ERROR_FILE_NOT_FOUND) << c.what;
-    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Kept", L"w", &text), ERROR_SUCCESS) << c.what;
-    EXPECT_EQ(text, L"kept") << c.what;
-    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Kept", L"new", &text), ERROR_FILE_NOT_FOUND) << c.what;
+  // The changes name what they change as stored, or in another case: either way what is put back
+  // is spelled as it was.
+  struct Spelling {
+    const char* what;
+    const wchar_t* leaf;
+    const wchar_t* v;
+    const wchar_t* tree;
+    const wchar_t* kept;
+    const wchar_t* w;
+  } const spellings[] = {
+      {"as stored", L"Tree\\Leaf", L"v", L"Tree", L"Kept", L"w"},
+      {"in another case", L"tREE\\LEAF", L"V", L"TREE", L"KEPT", L"W"},
+  };
+  for (const Spelling& spelling : spellings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", names " + spelling.what);
+      std::vector<Change> changes = {
+          Set(spelling.leaf, spelling.v, L"after"),
+          {Kind::kDeleteTree, spelling.tree, L"", REG_NONE, {}},
+          Set(L"Fresh", L"v", L"x"),
+          {Kind::kCreateKey, L"Made\\Deep", L"", REG_NONE, {}},
+          {Kind::kDeleteValue, spelling.kept, spelling.w, REG_NONE, {}},
+          Set(spelling.kept, L"new", L"x"),
+          c.bad,
+          Set(L"Later", L"v", L"x"),
+      };
+      platform::ChangesFailure failure{99, false};
+      EXPECT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, changes, &failure), c.status);
+      EXPECT_EQ(failure.index, 6u);
+      EXPECT_TRUE(failure.undone);
+      std::wstring text;
+      EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Tree\\Leaf", L"v", &text), ERROR_SUCCESS);
+      EXPECT_EQ(text, L"before");
+      HKEY key = nullptr;
+      EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"Fresh", &key), ERROR_FILE_NOT_FOUND);
+      EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"Made", &key), ERROR_FILE_NOT_FOUND);
+      EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Kept", L"w", &text), ERROR_SUCCESS);
+      EXPECT_EQ(text, L"kept");
+      EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Kept", L"new", &text), ERROR_FILE_NOT_FOUND);
+      EXPECT_EQ(Snapshot(), before);
+    }
   }
+}
+
+// Hands over its changes and arms `faults` at the registry seam as it hands over the last, so that
+// the calls of that change fail, and those of the put-backs after it, but none before it.
+class FaultAtLast final : public platform::ChangeSource {
+ public:
+  FaultAtLast(const std::vector<Change>& changes, std::vector<std::pair<Operation, int>> faults)
+      : changes_(changes), faults_(std::move(faults)) {}
+  const Change* Next() override {
+    if (taken_ + 1 == changes_.size()) {
+      for (const auto& [operation, count] : faults_) {
+        store::testing::FailNext(operation, ERROR_DISK_FULL, count);
+      }
+    }
+    return taken_ < changes_.size() ? &changes_[taken_++] : nullptr;
+  }
+  LSTATUS status() const override { return ERROR_SUCCESS; }
+
+ private:
+  const std::vector<Change>& changes_;
+  std::vector<std::pair<Operation, int>> faults_;
+  std::size_t taken_ = 0;
+};
+
+// The registry fails a call after changes of each kind were made: they are all put back; and when
+// a put-back fails too, every other is still played, and the failure says what was not put back.
+TEST_F(ChangesTest, RegistryFailurePutsBackEachKindOfChangeOrSaysWhatItCouldNot) {
+#if !defined(_WIN32)
+  GTEST_SKIP() << "a transaction that fails is never committed: there is nothing to put back";
+#else
+  const std::vector<Change> stored = {
+      {Kind::kDeleteTree, L"Tree", L"", REG_NONE, {}},
+      {Kind::kDeleteTree, L"Kept", L"", REG_NONE, {}},
+      {Kind::kDeleteTree, L"Old", L"", REG_NONE, {}},
+      {Kind::kDeleteTree, L"Made", L"", REG_NONE, {}},
+      {Kind::kDeleteTree, L"Other", L"", REG_NONE, {}},
+      Set(L"Tree\\Leaf", L"v", L"before"),
+      Set(L"Kept", L"w", L"kept"),
+      Set(L"Old", L"x", L"old"),
+      Set(L"Old\\Deep", L"v", L"old"),
+  };
+  struct Case {
+    const char* what;
+    Change earlier;
+    Operation put_back;  // a call that putting it back makes, and the failing change does not
+    const char* named;   // in what could not be put back
+  } const cases[] = {
+      {"a value set over another", Set(L"tree\\leaf", L"V", L"after"), Operation::kSetValue,
+       "leaf"},
+      {"a value deleted",
+       {Kind::kDeleteValue, L"Kept", L"w", REG_NONE, {}},
+       Operation::kSetValue,
+       "\"w\""},
+      {"a key made",
+       {Kind::kCreateKey, L"Made\\Deep", L"", REG_NONE, {}},
+       Operation::kDeleteKey,
+       "Made"},
+      {"a value set in a key made", Set(L"Made\\Deep", L"v", L"x"), Operation::kDeleteKey, "Made"},
+      {"a tree deleted",
+       {Kind::kDeleteTree, L"Old", L"", REG_NONE, {}},
+       Operation::kSetValue,
+       "Old"},
+  };
+  for (const Case& c : cases) {
+    for (bool put_back_fails : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (put_back_fails ? ", its put-back failing" : ""));
+      ASSERT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, stored), ERROR_SUCCESS);
+      const std::wstring before = Snapshot();
+      // The last change's value cannot be stored.
+      std::vector<std::pair<Operation, int>> faults = {{Operation::kSetValue, 1}};
+      if (put_back_fails) {
+        if (c.put_back == Operation::kSetValue) {
+          faults[0].second = 2;
+        } else {
+          faults.push_back({c.put_back, 1});
+        }
+      }
+      const std::vector<Change> changes = {
+          {Kind::kCreateKey, L"Other", L"", REG_NONE, {}},
+          c.earlier,
+          Set(L"Kept", L"new", L"x"),
+      };
+      FaultAtLast source(changes, faults);
+      std::size_t made = 99;
+      platform::ChangesFailure failure{99, put_back_fails};  // both the opposite of what is due
+      EXPECT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, source, &made, &failure),
+                ERROR_DISK_FULL);
+      store::testing::ClearFaults();
+      EXPECT_EQ(store::testing::OpenHandleCount(), 0u) << "a put-back left a handle open";
+      EXPECT_EQ(made, 0u);
+      EXPECT_EQ(failure.index, 2u);
+      EXPECT_EQ(failure.undone, !put_back_fails);
+      std::string problem = platform::DescribeLastFailure(HKEY_CURRENT_USER);
+      HKEY key = nullptr;
+      EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"Other", &key), ERROR_FILE_NOT_FOUND);
+      if (put_back_fails) {
+        EXPECT_NE(Snapshot(), before);
+        EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
+      } else {
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(problem, "");
+      }
+    }
+  }
+#endif
 }
 
 // Which changes of a source are made, each judged against what the changes before it left.
@@ -159,15 +324,58 @@ TEST_F(ChangesTest, SourceThatFailsChangesNothing) {
       Set(L"a\\\\b", L"v", L"x"),
   };
   platform::ListedChanges source(changes);
-  std::size_t made = 99, failed = 99;
-  EXPECT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, source, &made, &failed), ERROR_BAD_PATHNAME);
+  std::size_t made = 99;
+  platform::ChangesFailure failure{99, false};
+  EXPECT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, source, &made, &failure), ERROR_BAD_PATHNAME);
   EXPECT_EQ(made, 0u);
-  EXPECT_EQ(failed, 3u);
+  EXPECT_EQ(failure.index, 3u);
+  EXPECT_TRUE(failure.undone);
   std::wstring text;
   EXPECT_EQ(ReadText(HKEY_CURRENT_USER, L"Kept", L"v", &text), ERROR_SUCCESS);
   EXPECT_EQ(text, L"before");
   HKEY key = nullptr;
   EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"Made", &key), ERROR_FILE_NOT_FOUND);
+}
+
+// Hands over its changes, then stops as a source does that cannot read its next one.
+class StopsOnAnError final : public platform::ChangeSource {
+ public:
+  explicit StopsOnAnError(const std::vector<Change>& changes) : changes_(changes) {}
+  const Change* Next() override { return changes_.Next(); }
+  LSTATUS status() const override { return ERROR_READ_FAULT; }
+
+ private:
+  platform::ListedChanges changes_;
+};
+
+// A source that stops on an error fails the set, however many changes it gave before.
+TEST_F(ChangesTest, SourceThatStopsOnAnErrorChangesNothing) {
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Tree\\Leaf", L"v", L"before"), ERROR_SUCCESS);
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Kept", L"w", L"kept"), ERROR_SUCCESS);
+  const std::wstring before = Snapshot();
+  struct Case {
+    const char* what;
+    std::vector<Change> changes;
+  } const cases[] = {
+      {"before any change", {}},
+      {"after changes of every kind",
+       {Set(L"Tree\\Leaf", L"v", L"after"),
+        {Kind::kDeleteValue, L"Kept", L"w", REG_NONE, {}},
+        {Kind::kCreateKey, L"Made\\Deep", L"", REG_NONE, {}},
+        {Kind::kDeleteTree, L"Tree", L"", REG_NONE, {}},
+        Set(L"Fresh", L"v", L"x")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StopsOnAnError source(c.changes);
+    std::size_t made = 99;
+    platform::ChangesFailure failure{99, false};
+    EXPECT_EQ(platform::ApplyChanges(HKEY_CURRENT_USER, source, &made, &failure), ERROR_READ_FAULT);
+    EXPECT_EQ(made, 0u);
+    EXPECT_EQ(failure.index, c.changes.size());
+    EXPECT_TRUE(failure.undone);
+    EXPECT_EQ(Snapshot(), before);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The registry seam's test hooks (platform/store/testing.h) on Windows. There the seam is
 // advapi32 itself, which the library's code calls through the program's import table; at start-up
-// the test program puts its own functions into the table's entries for the nine operations. They
-// take an armed fault first (TakeFault, shared with Linux, also counts the call), then call
-// advapi32 and keep count of the handles that opens and creates return and closes end.
+// the test program puts its own functions into the table's entries for the nine operations, and
+// for RegDeleteTreeW, which the seam's changes use to delete a tree. They take an armed fault first
+// (TakeFault, shared with Linux, also counts the call), then call advapi32 and keep count of the
+// handles that opens and creates return and closes end.
 #include <windows.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ extern decltype(&RegEnumKeyExW) import_enum_key asm("__imp_RegEnumKeyExW");
 extern decltype(&RegEnumValueW) import_enum_value asm("__imp_RegEnumValueW");
 extern decltype(&RegDeleteValueW) import_delete_value asm("__imp_RegDeleteValueW");
 extern decltype(&RegDeleteKeyW) import_delete_key asm("__imp_RegDeleteKeyW");
+extern decltype(&RegDeleteTreeW) import_delete_tree asm("__imp_RegDeleteTreeW");
 }
 
 namespace orvanta::store {
@@ -39,6 +41,7 @@ struct Originals {
   decltype(&RegEnumValueW) enum_value = import_enum_value;
   decltype(&RegDeleteValueW) delete_value = import_delete_value;
   decltype(&RegDeleteKeyW) delete_key = import_delete_key;
+  decltype(&RegDeleteTreeW) delete_tree = import_delete_tree;
 };
 
 Originals& Advapi32() {
@@ -135,6 +138,12 @@ LSTATUS WINAPI DeleteKey(HKEY key, LPCWSTR sub_key) {
   return Advapi32().delete_key(key, sub_key);
 }
 
+// A tree's deletion fails as a key's does.
+LSTATUS WINAPI DeleteTree(HKEY key, LPCWSTR sub_key) {
+  if (LONG fault = TakeFault(Operation::kDeleteKey)) return fault;
+  return Advapi32().delete_tree(key, sub_key);
+}
+
 // Writes `hook` into the import table entry `entry`, which the loader may have left read-only.
 template <typename Function>
 void Replace(Function& entry, Function hook) {
@@ -156,6 +165,7 @@ struct Installer {
     Replace(import_enum_value, &EnumValue);
     Replace(import_delete_value, &DeleteValue);
     Replace(import_delete_key, &DeleteKey);
+    Replace(import_delete_tree, &DeleteTree);
   }
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/store/testing.h"
 #include "tests/support/store_helpers.h"
@@ -57,6 +59,55 @@ TEST_F(OrvregInProcessTest, ImportSaysWhichHiveWasChangedWhenTheSecondFails) {
   EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, L"M", L"v", &text), ERROR_SUCCESS);
   HKEY key = nullptr;
   EXPECT_EQ(OpenKey(HKEY_CURRENT_USER, L"U", &key), ERROR_FILE_NOT_FOUND);
+#endif
+}
+
+// When the registry refuses a change and then the putting back of what was made before it, the
+// tool says that some changes could not be undone, and what, never that nothing was changed.
+TEST_F(OrvregInProcessTest, ChangesThatCannotBeUndoneAreReportedSo) {
+#if !defined(_WIN32)
+  GTEST_SKIP() << "a transaction that fails is never committed: there is nothing to put back";
+#else
+  ASSERT_TRUE(WriteFile(FilePath("two.reg"),
+                        "Windows Registry Editor Version 5.00\n[HKCU\\A]\n"
+                        "\"v\"=-\n[HKCU\\B]\n\"w\"=\"x\"\n"));
+  struct Case {
+    const char* what;
+    int (*run)(const orvreg::Args& args);
+    orvreg::Args args;
+    std::vector<std::pair<Operation, int> > faults;
+    std::vector<std::string> said;
+  } const cases[] = {
+      {"import: a value deleted, then another that cannot be set",
+       orvreg::RunImport,
+       {{FilePath("two.reg")}, {}, {}},
+       {{Operation::kSetValue, 2}},
+       {"some changes to HKEY_CURRENT_USER were made and could not be undone",
+        "could not write back the value \"v\" of HKEY_CURRENT_USER\\A"}},
+      {"delete --recursive: a tree that cannot be deleted nor written back",
+       orvreg::RunDelete,
+       {{"HKCU\\T"}, {"--recursive"}, {}},
+       {{Operation::kDeleteKey, 1}, {Operation::kCreateKey, 1}},
+       {"could not all be put back", "could not write back the key HKEY_CURRENT_USER\\T"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"A", L"v", L"1"), ERROR_SUCCESS);
+    ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"T\\Sub", L"v", L"1"), ERROR_SUCCESS);
+    for (const auto& [operation, count] : c.faults) {
+      store::testing::FailNext(operation, ERROR_DISK_FULL, count);
+    }
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    int code = c.run(c.args);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    store::testing::ClearFaults();
+    EXPECT_EQ(code, orvreg::kFailed);
+    EXPECT_EQ(out, "");
+    for (const std::string& said : c.said) EXPECT_NE(err.find(said), std::string::npos) << err;
+    EXPECT_EQ(err.find("nothing was changed"), std::string::npos) << err;
+  }
 #endif
 }
 

@@ -53,8 +53,15 @@ int DeleteKey(const KeyName& key, bool recursive) {
   } else {
     // All or nothing, so that a failure part-way leaves the whole tree in place.
     using orvanta::platform::Change;
+    orvanta::platform::ChangesFailure failure;
     status = orvanta::platform::ApplyChanges(
-        key.root, {Change{Change::Kind::kDeleteTree, key.path, {}, REG_NONE, {}}});
+        key.root, {Change{Change::Kind::kDeleteTree, key.path, {}, REG_NONE, {}}}, &failure);
+    if (status != ERROR_SUCCESS && !failure.undone) {
+      Failed(key, status);
+      return Fail(kName, kFailed,
+                  Shown(FullName(key)) + ": part of the key may be deleted: what was deleted " +
+                      "could not all be put back");
+    }
   }
   return status == ERROR_SUCCESS ? kOk : Failed(key, status);
 }

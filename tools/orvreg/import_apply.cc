@@ -45,6 +45,17 @@ std::string Where(std::size_t line) {
   return line != 0 ? "line " + std::to_string(line) + ": " : "";
 }
 
+// What a hive's failed application left, with the hive applied before it, if any.
+std::string Outcome(const HiveOfFile* applied, const HiveOfFile& hive, bool undone) {
+  std::string left = undone ? std::string("those to ") + hive.root_name + " were not"
+                            : std::string("some changes to ") + hive.root_name +
+                                  " were made and could not be undone";
+  if (applied != nullptr) {
+    return std::string("the changes to ") + applied->root_name + " were applied, " + left;
+  }
+  return undone ? "nothing was changed" : left;
+}
+
 // The first reading of the file: every line is checked and the hives it names are noted. With
 // `compare`, each hive's changes are compared with the store too, up to the first real one: until
 // then the file has changed nothing, so what the store holds now tells whether the hive is to be
@@ -80,8 +91,19 @@ class HiveChanges final : public orvanta::platform::ChangeSource {
     return nullptr;
   }
 
+  // A second reading of bytes that the first found whole stops short only where it cannot go on.
+  LSTATUS status() const override {
+    return reader_.error() != nullptr ? ERROR_READ_FAULT : ERROR_SUCCESS;
+  }
+
   // The line of the change given last; 0 once they have all been given.
   std::size_t line() const { return line_; }
+
+  // What stopped the reading short, "line N: what", or empty.
+  std::string error() const {
+    const RegParseError* error = reader_.error();
+    return error != nullptr ? Where(error->line) + error->message : std::string();
+  }
 
  private:
   RegReader reader_;
@@ -160,14 +182,12 @@ int ApplyImport(const ImportFile& file, ImportMode mode) {
     // Each change is judged again where it is applied, against what the changes before it made.
     HiveChanges changes(file, hive.root);
     std::size_t made = 0;
-    if (LONG status = orvanta::platform::ApplyChanges(hive.root, changes, &made)) {
-      std::string outcome = applied == nullptr
-                                ? "nothing was changed"
-                                : std::string("the changes to ") + applied->root_name +
-                                      " were applied, those to " + hive.root_name + " were not";
-      return Fail(
-          kName, kFailed,
-          label + ": " + Where(changes.line()) + Explained(hive.root, status) + "; " + outcome);
+    orvanta::platform::ChangesFailure failure;
+    if (LONG status = orvanta::platform::ApplyChanges(hive.root, changes, &made, &failure)) {
+      std::string error = changes.error();
+      if (error.empty()) error = Where(changes.line()) + Explained(hive.root, status);
+      return Fail(kName, kFailed,
+                  label + ": " + error + "; " + Outcome(applied, hive, failure.undone));
     }
     applied = &hive;
     count += made;
