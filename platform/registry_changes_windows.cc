@@ -182,6 +182,15 @@ LSTATUS RemoveTree(HKEY root, const std::wstring& path) {
   return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
+// A value that is not there, or whose key is not, is no failure to delete.
+LSTATUS DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name) {
+  OpenKey key(root, path, KEY_SET_VALUE);
+  if (key.status() == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (key.status() != ERROR_SUCCESS) return key.status();
+  LSTATUS status = RegDeleteValueW(key.get(), name.c_str());
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
 // What putting one change back takes.
 struct Note {
   enum class Undo { kRemoveTree, kWriteTree, kSetValue, kDeleteValue };
@@ -322,13 +331,8 @@ LSTATUS Apply(HKEY root, const Change& change) {
       return RemoveTree(root, change.path);
     case Change::Kind::kSetValue:
       return SetValue(root, change.path, Value{change.name, change.type, change.data});
-    case Change::Kind::kDeleteValue: {
-      OpenKey key(root, change.path, KEY_SET_VALUE);
-      if (key.status() == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-      if (key.status() != ERROR_SUCCESS) return key.status();
-      LSTATUS status = RegDeleteValueW(key.get(), change.name.c_str());
-      return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
-    }
+    case Change::Kind::kDeleteValue:
+      return DeleteValue(root, change.path, change.name);
   }
   return ERROR_INVALID_PARAMETER;
 }
@@ -343,13 +347,8 @@ LSTATUS PutBack(HKEY root, const Note& note) {
       return WriteTree(root, note.tree);
     case Note::Undo::kSetValue:
       return SetValue(root, note.path, note.value);
-    case Note::Undo::kDeleteValue: {
-      OpenKey key(root, note.path, KEY_SET_VALUE);
-      if (key.status() == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;  // gone with its key
-      if (key.status() != ERROR_SUCCESS) return key.status();
-      LSTATUS status = RegDeleteValueW(key.get(), note.value.name.c_str());
-      return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
-    }
+    case Note::Undo::kDeleteValue:
+      return DeleteValue(root, note.path, note.value.name);  // maybe gone with its key already
   }
   return ERROR_INVALID_PARAMETER;
 }

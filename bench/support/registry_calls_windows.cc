@@ -4,17 +4,7 @@
 #include <cstddef>
 
 #include "bench/support/registry_calls.h"
-
-// The program's import table entries, by the names the linker gives them.
-extern "C" {
-extern decltype(&RegOpenKeyExW) import_open asm("__imp_RegOpenKeyExW");
-extern decltype(&RegCreateKeyExW) import_create asm("__imp_RegCreateKeyExW");
-extern decltype(&RegCloseKey) import_close asm("__imp_RegCloseKey");
-extern decltype(&RegQueryValueExW) import_query asm("__imp_RegQueryValueExW");
-extern decltype(&RegSetValueExW) import_set asm("__imp_RegSetValueExW");
-extern decltype(&RegEnumKeyExW) import_enum_key asm("__imp_RegEnumKeyExW");
-extern decltype(&RegEnumValueW) import_enum_value asm("__imp_RegEnumValueW");
-}
+#include "platform/testing/import_table_windows.h"
 
 namespace orvanta::bench {
 namespace {
@@ -62,14 +52,6 @@ std::array<Counted, 7>& Table() {
   return table;
 }
 
-bool Replace(AnyFunction* entry, AnyFunction with) {
-  DWORD protection = 0;
-  if (!VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &protection)) return false;
-  *entry = with;
-  VirtualProtect(entry, sizeof *entry, protection, &protection);
-  return true;
-}
-
 }  // namespace
 
 std::string CountRegistryCalls(const std::function<bool()>& body) {
@@ -77,10 +59,10 @@ std::string CountRegistryCalls(const std::function<bool()>& body) {
   for (Counted& row : Table()) {
     row.calls = 0;
     row.original = *row.entry;
-    hooked = Replace(row.entry, row.counting) && hooked;
+    hooked = platform::testing::ReplaceImport(*row.entry, row.counting) && hooked;
   }
   bool ok = hooked && body();
-  for (Counted& row : Table()) Replace(row.entry, row.original);
+  for (Counted& row : Table()) platform::testing::ReplaceImport(*row.entry, row.original);
   if (!hooked) return "not counted (the import table could not be changed)";
   if (!ok) return "not counted (the call failed)";
   long total = 0;

@@ -18,7 +18,7 @@ class ScratchRoots {
   bool ok() const { return ok_; }
 
  private:
-  bool ok_ = false;
+  bool ok_;
 };
 
 }  // namespace orvanta::bench

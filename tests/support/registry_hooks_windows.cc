@@ -12,20 +12,7 @@
 #include <mutex>
 
 #include "platform/store/testing.h"
-
-// The program's import table entries, by the names the linker gives them.
-extern "C" {
-extern decltype(&RegOpenKeyExW) import_open asm("__imp_RegOpenKeyExW");
-extern decltype(&RegCreateKeyExW) import_create asm("__imp_RegCreateKeyExW");
-extern decltype(&RegCloseKey) import_close asm("__imp_RegCloseKey");
-extern decltype(&RegQueryValueExW) import_query asm("__imp_RegQueryValueExW");
-extern decltype(&RegSetValueExW) import_set asm("__imp_RegSetValueExW");
-extern decltype(&RegEnumKeyExW) import_enum_key asm("__imp_RegEnumKeyExW");
-extern decltype(&RegEnumValueW) import_enum_value asm("__imp_RegEnumValueW");
-extern decltype(&RegDeleteValueW) import_delete_value asm("__imp_RegDeleteValueW");
-extern decltype(&RegDeleteKeyW) import_delete_key asm("__imp_RegDeleteKeyW");
-extern decltype(&RegDeleteTreeW) import_delete_tree asm("__imp_RegDeleteTreeW");
-}
+#include "platform/testing/import_table_windows.h"
 
 namespace orvanta::store {
 namespace {
@@ -144,13 +131,10 @@ LSTATUS WINAPI DeleteTree(HKEY key, LPCWSTR sub_key) {
   return Advapi32().delete_tree(key, sub_key);
 }
 
-// Writes `hook` into the import table entry `entry`, which the loader may have left read-only.
+// The hooks are the test program's ground: without them its fault cases would test nothing.
 template <typename Function>
 void Replace(Function& entry, Function hook) {
-  DWORD protection = 0;
-  if (!VirtualProtect(&entry, sizeof entry, PAGE_READWRITE, &protection)) std::abort();
-  entry = hook;
-  VirtualProtect(&entry, sizeof entry, protection, &protection);
+  if (!orvanta::platform::testing::ReplaceImport(entry, hook)) std::abort();
 }
 
 struct Installer {
