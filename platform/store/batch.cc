@@ -5,42 +5,13 @@
 #include "platform/store/hive.h"
 #include "platform/store/key_path.h"
 #include "platform/store/records.h"
+#include "platform/store/tx.h"
 
 namespace orvanta::store {
-
-LONG ApplyChange(Tx& tx, const Change& change) {
-  KeyPath path;
-  if (LONG status = KeyPath::Parse(change.path.c_str(), &path)) return status;
-  std::uint64_t key = 0;
-  bool created = false;
-  switch (change.kind) {
-    case Change::Kind::kCreateKey:
-      return tx.CreatePath(kRootKeyId, path, &key, &created);
-    case Change::Kind::kDeleteTree: {
-      if (path.empty()) return ERROR_ACCESS_DENIED;  // a root stays, as RegDeleteKeyW keeps it
-      LONG status = tx.DeleteTree(kRootKeyId, path);
-      return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
-    }
-    case Change::Kind::kSetValue: {
-      Utf16Name name;
-      if (LONG status = ParseValueName(change.name.c_str(), &name)) return status;
-      if (LONG status = tx.CreatePath(kRootKeyId, path, &key, &created)) return status;
-      return tx.PutValue(key, name.view(), change.type, change.data.data(), change.data.size());
-    }
-    case Change::Kind::kDeleteValue: {
-      Utf16Name name;
-      if (LONG status = ParseValueName(change.name.c_str(), &name)) return status;
-      LONG status = tx.Resolve(kRootKeyId, path, &key);
-      if (status == ERROR_SUCCESS) status = tx.DeleteValue(key, name.view());
-      return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
-    }
-  }
-  return ERROR_INVALID_PARAMETER;
-}
-
 namespace {
 
-// Applies `change` when it changes something, judged in `tx`, which holds the changes before it.
+// Applies `change` when it changes something, judged in `tx`, which holds the changes before it:
+// the path is resolved once, for the judgement and the change alike.
 LONG ApplyIfReal(Tx& tx, const Change& change, bool* made) {
   *made = false;
   KeyPath path;
@@ -48,31 +19,44 @@ LONG ApplyIfReal(Tx& tx, const Change& change, bool* made) {
   std::uint64_t key = 0;
   LONG found = tx.Resolve(kRootKeyId, path, &key);
   if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND) return found;
+  bool exists = found == ERROR_SUCCESS;
+  bool created = false;
   switch (change.kind) {
     case Change::Kind::kCreateKey:
-      if (found == ERROR_SUCCESS) return ERROR_SUCCESS;
-      break;
+      if (exists) return ERROR_SUCCESS;
+      *made = true;
+      return tx.CreatePath(kRootKeyId, path, &key, &created);
     case Change::Kind::kDeleteTree:
-      if (found == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-      break;  // a root is found, and refused
+      if (!exists) return ERROR_SUCCESS;
+      if (path.empty()) return ERROR_ACCESS_DENIED;  // a root stays, as RegDeleteKeyW keeps it
+      *made = true;
+      return tx.DeleteTree(kRootKeyId, path);
     case Change::Kind::kSetValue:
     case Change::Kind::kDeleteValue: {
       Utf16Name name;
       if (LONG status = ParseValueName(change.name.c_str(), &name)) return status;
       ValueView stored{};
-      LONG status = found == ERROR_SUCCESS ? tx.GetValue(key, name.view(), &stored) : found;
+      LONG status = exists ? tx.GetValue(key, name.view(), &stored) : ERROR_FILE_NOT_FOUND;
       if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
-      bool same = status == ERROR_SUCCESS && stored.type == change.type &&
-                  std::equal(stored.data, stored.data + stored.size, change.data.begin(),
-                             change.data.end());
-      if (change.kind == Change::Kind::kSetValue ? same : status == ERROR_FILE_NOT_FOUND) {
+      bool there = status == ERROR_SUCCESS;
+      if (change.kind == Change::Kind::kDeleteValue) {
+        if (!there) return ERROR_SUCCESS;
+        *made = true;
+        return tx.DeleteValue(key, name.view());
+      }
+      if (there && stored.type == change.type &&
+          std::equal(stored.data, stored.data + stored.size, change.data.begin(),
+                     change.data.end())) {
         return ERROR_SUCCESS;
       }
-      break;
+      *made = true;
+      if (!exists) {
+        if (LONG s = tx.CreatePath(kRootKeyId, path, &key, &created)) return s;
+      }
+      return tx.PutValue(key, name.view(), change.type, change.data.data(), change.data.size());
     }
   }
-  *made = true;
-  return ApplyChange(tx, change);
+  return ERROR_INVALID_PARAMETER;
 }
 
 }  // namespace

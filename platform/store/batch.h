@@ -9,16 +9,12 @@
 
 #include "orvanta/platform.h"
 #include "platform/registry_changes.h"
-#include "platform/store/tx.h"
 
 namespace orvanta::store {
 
 // The changes of platform/registry_changes.h, applied here in one write transaction.
 using Change = platform::Change;
 using ChangesFailure = platform::ChangesFailure;
-
-// Applies `change` in the write transaction `tx`, as ApplyChanges applies each of its changes.
-LONG ApplyChange(Tx& tx, const Change& change);
 
 // Applies `changes` in order to the hive of `root` (HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER) in
 // one write transaction. On the first failure nothing is changed; `*failure`, when given, receives
