@@ -172,6 +172,10 @@ LONG Hive::Write(Body&& body) {
   if (LONG status = BeginWrite(&lease)) return status;
   Tx tx(lease.txn, db_, Direction::kWrite, lease.context);
   if (LONG status = body(tx)) return status;
+  // A commit that brings the hive to the current format rewrites records of its own.
+  if (!lease.upgrades) {
+    if (LONG status = tx.RecordChanges()) return status;
+  }
   return Commit(&lease);
 }
 

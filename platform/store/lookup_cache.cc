@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/store/recent_commits.h"
+
 namespace orvanta::store {
 namespace {
 
@@ -16,10 +18,7 @@ struct Question {
   std::uint64_t owner = 0;
   std::wstring name;
 
-  bool Matches(HiveState s, std::uint64_t o, std::wstring_view n) const {
-    return used && state.serial == s.serial && state.version == s.version && owner == o &&
-           name == n;
-  }
+  bool Asks(std::uint64_t o, std::wstring_view n) const { return used && owner == o && name == n; }
   void Set(HiveState s, std::uint64_t o, std::wstring_view n) {
     used = true;
     state = s;
@@ -85,8 +84,15 @@ std::size_t Slot(std::uint64_t owner, std::wstring_view name) {
 
 bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
                     LONG* status, std::uint64_t* id) {
-  const PathEntry& entry = t_caches.paths[static_cast<int>(root)][Slot(start, path)];
-  if (!entry.question.Matches(state, start, path)) return false;
+  PathEntry& entry = t_caches.paths[static_cast<int>(root)][Slot(start, path)];
+  Question& q = entry.question;
+  if (!q.Asks(start, path)) return false;
+  // Keys never move: while the key found keeps its records, the path still leads to it. That a
+  // path leads nowhere depends on keys that the entry does not name, so it holds for its state only.
+  bool same = q.state.serial == state.serial && q.state.version == state.version;
+  if (!same && (entry.status != ERROR_SUCCESS || !CarryForward(root, &q.state, state, entry.id))) {
+    return false;
+  }
   *status = entry.status;
   *id = entry.id;
   return true;
@@ -114,8 +120,10 @@ void RememberPath(Root root, HiveState state, std::uint64_t start, std::wstring_
 
 bool FindCachedValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
                      CachedValue* value) {
-  const ValueEntry& entry = t_caches.values[static_cast<int>(root)][Slot(key, name)];
-  if (!entry.question.Matches(state, key, name)) return false;
+  ValueEntry& entry = t_caches.values[static_cast<int>(root)][Slot(key, name)];
+  if (!entry.question.Asks(key, name) || !CarryForward(root, &entry.question.state, state, key)) {
+    return false;
+  }
   *value = CachedValue{entry.status, entry.type, entry.data.data(), entry.data.size()};
   return true;
 }
@@ -146,9 +154,9 @@ void RememberValue(Root root, HiveState state, std::uint64_t key, std::wstring_v
 
 std::shared_ptr<NameList> FindCachedListing(Root root, HiveState state, std::uint64_t key,
                                             Table table) {
-  for (const ListingEntry& entry : t_caches.listings) {
+  for (ListingEntry& entry : t_caches.listings) {
     if (entry.names != nullptr && entry.root == root && entry.key == key && entry.table == table &&
-        entry.state.serial == state.serial && entry.state.version == state.version) {
+        CarryForward(root, &entry.state, state, key)) {
       return entry.names;
     }
   }

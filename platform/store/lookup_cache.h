@@ -1,10 +1,11 @@
-// What recent lookups found, kept per thread for as long as the hive stays unchanged: the key that
-// a path leads to, the value that a name holds, and the names that a key lists.
+// What recent lookups found, kept per thread for as long as it holds: the key that a path leads
+// to, the value that a name holds, and the names that a key lists.
 //
 // Settings are read far more often than they change, and mostly by the same paths and names, so a
 // repeated open, query or listing costs no transaction and no conversion. Every entry holds the
-// hive's version (the id of its last committed transaction) and is used only while that version is
-// still the latest, so it answers exactly as a lookup would. Paths and names are matched as the
+// hive's version (the id of its last committed transaction) that it was read in, and is used in a
+// later one only when no commit in between changed the records of the key it is about
+// (recent_commits.h), so it answers exactly as a lookup would. Paths and names are matched as the
 // caller spelt them; another spelling is a miss that looks the store up.
 #ifndef ORVANTA_PLATFORM_STORE_LOOKUP_CACHE_H_
 #define ORVANTA_PLATFORM_STORE_LOOKUP_CACHE_H_

@@ -15,6 +15,11 @@
 //   'K' u64 parent id, folded name -> u64 child key id, then the child's name as written
 //   'V' u64 key id, folded name -> u32 value type, u16 name length in units, the name as written
 //                    (UTF-16LE), then the value's data byte for byte
+//   'C' u64 transaction id -> u32 count, then that many u64 key ids, ascending: the keys whose
+//                    records ('N', 'K', 'V') that commit put or deleted (change_records.h).
+//                    Written by each commit of a key's records that changes no more than
+//                    kMaxChangedKeys keys and nothing else, and kept for the last
+//                    kKeptChangeRecords commits. A commit without one may have changed anything.
 //
 // Format 2 adds a checksum to every record, the meta records included: the record's data is followed
 // by a u32 (little-endian) CRC-32C (checksum.h) of the record's key bytes and then its data bytes
@@ -47,7 +52,7 @@ inline constexpr std::size_t kShortNameUnits = 240;
 inline constexpr std::size_t kOwnerBytes = 1 + 8;  // the table tag and the owner id
 inline constexpr std::size_t kIndexKeyMaxBytes = kOwnerBytes + 2 * kShortNameUnits + 8;
 
-enum class Table : char { kMeta = 'M', kNodes = 'N', kKeys = 'K', kValues = 'V' };
+enum class Table : char { kMeta = 'M', kNodes = 'N', kKeys = 'K', kValues = 'V', kChanges = 'C' };
 
 inline constexpr char kMetaFormat[] = "Mformat";
 inline constexpr char kMetaNextId[] = "Mnext-id";

@@ -77,12 +77,14 @@ LONG Tx::Put(const void* key, std::size_t size, const std::string& data) {
   if (context_.checksums) sealed = WithChecksum(key, size, data);
   const std::string& stored = context_.checksums ? sealed : data;
   MDB_val v = View(stored.data(), stored.size());
+  changed_.NoteRecord(key, size);
   int rc = mdb_put(txn_, db_, &k, &v, 0);
   return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
 }
 
 LONG Tx::Del(const IndexKey& key) {
   MDB_val k = View(key.data(), key.size());
+  changed_.NoteRecord(key.data(), key.size());
   int rc = mdb_del(txn_, db_, &k, nullptr);
   return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
 }
@@ -234,6 +236,7 @@ LONG Tx::DeleteOwnedValues(std::uint64_t id) {
   return ForEachOwned(Table::kValues, id, {}, nullptr,
                       [&](MDB_cursor* cursor, const MDB_val&, const MDB_val&, Next* next) {
                         *next = Next::kFirstAgain;
+                        changed_.NoteKey(id);
                         int rc = mdb_cursor_del(cursor, 0);
                         return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
                       });
@@ -393,6 +396,56 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
   cursor->complete = ended;
   if (read > 0) cursor->after.assign(static_cast<const char*>(last.mv_data), last.mv_size);
   return ERROR_SUCCESS;
+}
+
+LONG Tx::RecordChanges() {
+  if (txn_ == nullptr || direction_ != Direction::kWrite) return ERROR_SUCCESS;
+  std::uint64_t id = mdb_txn_id(txn_);
+  MDB_cursor* cursor = nullptr;
+  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
+  struct Closer {
+    MDB_cursor* cursor;
+    ~Closer() { mdb_cursor_close(cursor); }
+  } closer{cursor};
+  const std::string first = ChangeRecordKey(0);
+  for (;;) {
+    // Sought afresh each time: the records to remove are a few at the start of the table.
+    MDB_val k = View(first.data(), first.size());
+    MDB_val v;
+    int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+    if (rc == MDB_NOTFOUND) break;
+    if (rc != MDB_SUCCESS) return Fail(rc);
+    std::uint64_t old = 0;
+    if (!ChangeRecordId(k.mv_data, k.mv_size, &old) || old + kKeptChangeRecords > id) break;
+    if ((rc = mdb_cursor_del(cursor, 0)) != MDB_SUCCESS) return Fail(rc);
+  }
+  if (!changed_.known()) return ERROR_SUCCESS;
+  std::string key = ChangeRecordKey(id);
+  return Put(key.data(), key.size(), EncodeChangeRecord(changed_.Sorted()));
+}
+
+LONG Tx::ForEachChangeRecord(
+    std::uint64_t after,
+    const std::function<void(std::uint64_t id, const std::vector<std::uint64_t>& keys)>& take) {
+  if (txn_ == nullptr) return ERROR_SUCCESS;
+  MDB_cursor* cursor = nullptr;
+  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
+  struct Closer {
+    MDB_cursor* cursor;
+    ~Closer() { mdb_cursor_close(cursor); }
+  } closer{cursor};
+  const std::string start = ChangeRecordKey(after + 1);
+  MDB_val k = View(start.data(), start.size());
+  MDB_val v;
+  std::vector<std::uint64_t> keys;
+  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+  for (; rc == MDB_SUCCESS; rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT)) {
+    std::uint64_t id = 0;
+    if (!ChangeRecordId(k.mv_data, k.mv_size, &id)) break;
+    if (!Verify(k, &v) || !DecodeChangeRecord(v.mv_data, v.mv_size, &keys)) return ERROR_BADDB;
+    take(id, keys);
+  }
+  return rc == MDB_SUCCESS || rc == MDB_NOTFOUND ? ERROR_SUCCESS : Fail(rc);
 }
 
 }  // namespace orvanta::store

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "orvanta/platform.h"
+#include "platform/store/change_records.h"
 #include "platform/store/errors.h"
 #include "platform/store/key_path.h"
 #include "platform/store/name_list.h"
@@ -95,6 +96,15 @@ class Tx {
   LONG ListNames(Table table, std::uint64_t owner, std::size_t want, ListCursor* cursor,
                  NameList* names);
 
+  // A write: writes the change record of this transaction (change_records.h), when it knows which
+  // keys it changed, and removes those that have fallen kKeptChangeRecords behind.
+  LONG RecordChanges();
+  // Passes the change records of the transactions after `after` to `take(id, keys)`, in order of
+  // their ids. A damaged record is ERROR_BADDB.
+  LONG ForEachChangeRecord(
+      std::uint64_t after,
+      const std::function<void(std::uint64_t id, const std::vector<std::uint64_t>& keys)>& take);
+
  private:
   LONG Get(const void* key, std::size_t size, MDB_val* data);
   LONG Get(const IndexKey& key, MDB_val* data) { return Get(key.data(), key.size(), data); }
@@ -131,6 +141,7 @@ class Tx {
   MDB_dbi db_;
   Direction direction_;
   TxContext context_;
+  ChangedKeys changed_;  // a write's
 };
 
 }  // namespace orvanta::store

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/store/recent_commits.h"
 #include "platform/text/fold.h"
 
 namespace orvanta::store {
@@ -26,9 +27,9 @@ struct ThreadAhead {
 thread_local ThreadAhead t_ahead;
 
 const AheadEntry* EntryOf(Root root, HiveState state, std::uint64_t key) {
-  for (const AheadEntry& entry : t_ahead.entries) {
+  for (AheadEntry& entry : t_ahead.entries) {
     if (entry.used && entry.root == root && entry.key == key &&
-        entry.state.serial == state.serial && entry.state.version == state.version) {
+        CarryForward(root, &entry.state, state, key)) {
       return &entry;
     }
   }

@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
+#include "platform/store/change_records.h"
 #include "platform/store/checksum.h"
 #include "platform/store/records.h"
 
@@ -72,6 +74,7 @@ class RecordChecker {
   bool ReadFormat(const std::vector<TreeEntry>& entries);
   void Check(const TreeEntry& entry);
   void MetaRecord(const TreeEntry& entry, std::string_view payload, bool sound);
+  void ChangeRecord(const TreeEntry& entry, std::string_view payload, bool sound);
   void NodeRecord(const TreeEntry& entry, std::string_view payload, bool sound);
   void SubKeyRecord(const TreeEntry& entry, std::string_view payload, bool sound);
   void ValueRecord(const TreeEntry& entry, std::string_view payload, bool sound);
@@ -149,7 +152,7 @@ void RecordChecker::Check(const TreeEntry& entry) {
   }
   auto table = static_cast<Table>(entry.key[0]);
   if (table != Table::kMeta && table != Table::kNodes && table != Table::kKeys &&
-      table != Table::kValues) {
+      table != Table::kValues && table != Table::kChanges) {
     NotePage(entry.page, "a record of no known table");
     return;
   }
@@ -170,6 +173,9 @@ void RecordChecker::Check(const TreeEntry& entry) {
     case Table::kValues:
       ValueRecord(entry, payload, sound);
       break;
+    case Table::kChanges:
+      ChangeRecord(entry, payload, sound);
+      break;
   }
 }
 
@@ -187,6 +193,19 @@ void RecordChecker::MetaRecord(const TreeEntry& entry, std::string_view payload,
                                 : "the next-id record has the wrong size");
   } else if (next_id) {
     next_id_ = GetU64(payload.data());
+  }
+}
+
+// Which keys a commit changed: a hint for readers, which name no key that must exist.
+void RecordChecker::ChangeRecord(const TreeEntry& entry, std::string_view payload, bool sound) {
+  std::uint64_t id = 0;
+  std::vector<std::uint64_t> keys;
+  if (!ChangeRecordId(entry.key.data(), entry.key.size(), &id)) {
+    NotePage(entry.page, "a change record whose key is no transaction id");
+  } else if (!sound) {
+    NotePage(entry.page, std::string("a change record: ") + kChanged);
+  } else if (!DecodeChangeRecord(payload.data(), payload.size(), &keys)) {
+    NotePage(entry.page, "a change record that lists no keys in order");
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/store/data_file.h"
 #include "platform/store/hive_files.h"
 #include "platform/store/hive_location.h"
+#include "platform/store/change_records.h"
 #include "platform/store/records.h"
 #include "platform/store/verify.h"
 #include "platform/text/utf16.h"
@@ -183,8 +184,10 @@ TEST_F(HiveVerifyTest, AHiveMadeByTheStoreIsClean) {
   EXPECT_EQ(report.keys, 4u + 30u);
   EXPECT_EQ(report.values, kLeaves + 2 + 30);
   EXPECT_GE(report.pages, 3u + kBigValueBytes / layout_.page_size);
-  // Each key has a node record and (but the root) a sub-key record; two meta records.
-  EXPECT_EQ(report.records, report.keys + (report.keys - 1) + report.values + 2);
+  // Each key has a node record and (but the root) a sub-key record; two meta records; the change
+  // records of the last commits, no more than are kept.
+  EXPECT_EQ(report.records,
+            report.keys + (report.keys - 1) + report.values + 2 + store::kKeptChangeRecords);
 }
 
 TEST_F(HiveVerifyTest, AnEmptyFileIsAHiveNotLaidOutYet) {

@@ -300,6 +300,7 @@ TEST_F(FormatOneTest, IsReadAsItIsAndUpgradedByItsFirstWrite) {
   ASSERT_EQ(mdb_cursor_open(txn, db, &cursor), 0);
   MDB_val k, v;
   int records = 0;
+  int change_records = 0;
   for (int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); rc == 0;
        rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT)) {
     std::size_t payload = 0;
@@ -308,9 +309,12 @@ TEST_F(FormatOneTest, IsReadAsItIsAndUpgradedByItsFirstWrite) {
     if (k.mv_size == 7 && std::memcmp(k.mv_data, "Mformat", 7) == 0) {
       EXPECT_EQ(store::GetU32(v.mv_data), 2u);
     }
-    ++records;
+    ++(*static_cast<const char*>(k.mv_data) == 'C' ? change_records : records);
   }
   EXPECT_EQ(records, 9);  // the six written, the new key's node and entry, its value
+  // The upgrade rewrote every record, which no change record could list; the value's write after
+  // it has one.
+  EXPECT_EQ(change_records, 1);
   mdb_cursor_close(cursor);
   mdb_txn_abort(txn);
   mdb_env_close(env);

@@ -1,0 +1,209 @@
+// Answers that a process remembers outlive another process's commits only while those commits left
+// their keys alone: every change made elsewhere is seen by the next call, whichever writer made it.
+#include <gtest/gtest.h>
+#include <lmdb.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/registry_changes.h"
+#include "platform/store/change_records.h"
+#include "platform/store/records.h"
+#include "tests/support/child_process.h"
+#include "tests/support/store_helpers.h"
+#include "tests/support/temp_store.h"
+
+namespace orvanta::testing {
+namespace {
+
+using platform::Change;
+
+constexpr int kBigTreeKeys = static_cast<int>(store::kMaxChangedKeys) + 6;
+
+std::wstring StatusOr(LONG status, const std::wstring& text) {
+  return status == ERROR_SUCCESS ? text : L"#" + std::to_wstring(status);
+}
+
+// What a reader finds, as a settings program reads it: a value, a listing, a value two levels
+// down, a value inside a tree of more keys than a change record lists. Each through new handles.
+std::wstring Look() {
+  std::wstring seen;
+  std::wstring text;
+  seen += L"A:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\A", L"v", &text), text);
+  HKEY listed = nullptr;
+  std::vector<std::wstring> names;
+  LONG status = OpenKey(HKEY_CURRENT_USER, L"Kept\\L", &listed);
+  if (status == ERROR_SUCCESS) {
+    status = ListSubKeys(listed, &names);
+    RegCloseKey(listed);
+  }
+  std::wstring joined;
+  for (const std::wstring& name : names) joined += (joined.empty() ? L"" : L",") + name;
+  seen += L" L:" + StatusOr(status == ERROR_NO_MORE_ITEMS ? ERROR_SUCCESS : status, joined);
+  seen += L" D:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\P\\Deep", L"v", &text), text);
+  seen += L" B:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\Big\\K0", L"v", &text), text);
+  return seen;
+}
+
+const wchar_t kFirstLook[] = L"A:a L:One,Two D:d B:b";
+
+Change Make(Change::Kind kind, const std::wstring& path, const std::wstring& name = L"") {
+  Change change;
+  change.kind = kind;
+  change.path = path;
+  change.name = name;
+  return change;
+}
+
+Change SetText(const std::wstring& path, const std::wstring& text) {
+  Change change = Make(Change::Kind::kSetValue, path, L"v");
+  change.type = REG_SZ;
+  change.data = TextBytes(text);
+  return change;
+}
+
+LONG Apply(const std::vector<Change>& changes) {
+  return platform::ApplyChanges(HKEY_CURRENT_USER, changes);
+}
+
+int ApplyInChild(const std::vector<Change>& changes) {
+  return RunInChild([changes] { return Apply(changes) == ERROR_SUCCESS ? 0 : 1; });
+}
+
+// A commit that changes none of the keys that Look reads.
+int TouchElsewhere(int times = 1) {
+  return RunInChild([times] {
+    for (int i = 0; i < times; ++i) {
+      if (Apply({SetText(L"Elsewhere", std::to_wstring(i))}) != ERROR_SUCCESS) return 1;
+    }
+    return 0;
+  });
+}
+
+// Sets Kept\A's value with LMDB alone, as a writer that keeps no change records would.
+int SetAWithoutChangeRecord(const std::string& folder, const std::u16string& text) {
+  return RunInChild([folder, text] {
+    MDB_env* env = nullptr;
+    MDB_txn* txn = nullptr;
+    MDB_dbi db = 0;
+    if (mdb_env_create(&env) || mdb_env_open(env, folder.c_str(), 0, 0600) ||
+        mdb_txn_begin(env, nullptr, 0, &txn) || mdb_dbi_open(txn, nullptr, 0, &db)) {
+      return 1;
+    }
+    std::uint64_t id = store::kRootKeyId;
+    for (const char16_t* name : {u"Kept", u"A"}) {
+      store::IndexKey key(store::Table::kKeys, id, name);
+      MDB_val k{key.size(), const_cast<char*>(key.data())};
+      MDB_val v;
+      if (mdb_get(txn, db, &k, &v) || v.mv_size < 8) return 2;
+      id = store::GetU64(v.mv_data);
+    }
+    store::IndexKey key(store::Table::kValues, id, u"v");
+    std::u16string terminated = text + u'\0';
+    std::string record = store::WithChecksum(
+        key.data(), key.size(),
+        store::EncodeValueRecord(REG_SZ, u"v", terminated.data(), terminated.size() * 2));
+    MDB_val k{key.size(), const_cast<char*>(key.data())};
+    MDB_val v{record.size(), record.data()};
+    if (mdb_put(txn, db, &k, &v, 0) || mdb_txn_commit(txn)) return 3;
+    mdb_env_close(env);
+    return 0;
+  });
+}
+
+struct KeptAnswerCase {
+  const char* name;
+  std::function<int(const std::string& user_folder)> change;  // in another process; 0: done
+  const wchar_t* seen_after;
+};
+
+void PrintTo(const KeptAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptAnswersTest : public TempStoreTest,
+                        public ::testing::WithParamInterface<KeptAnswerCase> {
+ protected:
+  void SetUp() override {
+    std::vector<Change> layout = {SetText(L"Kept\\A", L"a"),        SetText(L"Kept\\L\\One", L"1"),
+                                  SetText(L"Kept\\L\\Two", L"2"),   SetText(L"Kept\\P\\Deep", L"d"),
+                                  SetText(L"Kept\\Big\\K0", L"b")};
+    for (int i = 1; i < kBigTreeKeys; ++i) {
+      layout.push_back(Make(Change::Kind::kCreateKey, L"Kept\\Big\\K" + std::to_wstring(i)));
+    }
+    ASSERT_EQ(Apply(layout), ERROR_SUCCESS);
+  }
+};
+
+TEST_P(KeptAnswersTest, ChangeMadeElsewhereIsSeenAfterCommitsThatLeftTheKeysAlone) {
+  ASSERT_EQ(Look(), kFirstLook);
+  ASSERT_EQ(Look(), kFirstLook);  // now remembered
+  ASSERT_EQ(TouchElsewhere(), 0);
+  ASSERT_EQ(Look(), kFirstLook);  // remembered across a commit that changed none of it
+  ASSERT_EQ(GetParam().change(user_folder()), 0);
+  EXPECT_EQ(Look(), GetParam().seen_after);
+  EXPECT_EQ(Look(), GetParam().seen_after);
+  ASSERT_EQ(TouchElsewhere(), 0);
+  EXPECT_EQ(Look(), GetParam().seen_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptAnswersTest,
+    ::testing::Values(
+        KeptAnswerCase{"ValueSet",
+                       [](const std::string&) {
+                         return ApplyInChild({SetText(L"Kept\\A", L"changed")});
+                       },
+                       L"A:changed L:One,Two D:d B:b"},
+        KeptAnswerCase{"ValueDeleted",
+                       [](const std::string&) {
+                         return ApplyInChild({Make(Change::Kind::kDeleteValue, L"Kept\\A", L"v")});
+                       },
+                       L"A:#2 L:One,Two D:d B:b"},
+        KeptAnswerCase{"SubKeyAdded",
+                       [](const std::string&) {
+                         return ApplyInChild({Make(Change::Kind::kCreateKey, L"Kept\\L\\Three")});
+                       },
+                       L"A:a L:One,Three,Two D:d B:b"},
+        KeptAnswerCase{"SubKeyDeleted",
+                       [](const std::string&) {
+                         return ApplyInChild({Make(Change::Kind::kDeleteTree, L"Kept\\L\\Two")});
+                       },
+                       L"A:a L:One D:d B:b"},
+        KeptAnswerCase{"KeyAboveDeleted",
+                       [](const std::string&) {
+                         return ApplyInChild({Make(Change::Kind::kDeleteTree, L"Kept\\P")});
+                       },
+                       L"A:a L:One,Two D:#2 B:b"},
+        KeptAnswerCase{"KeyDeletedAndMadeAgain",
+                       [](const std::string&) {
+                         return ApplyInChild({Make(Change::Kind::kDeleteTree, L"Kept\\P"),
+                                              SetText(L"Kept\\P\\Deep", L"new")});
+                       },
+                       L"A:a L:One,Two D:new B:b"},
+        // More keys than a change record lists: that commit writes none.
+        KeptAnswerCase{"TreeOfManyKeysDeleted",
+                       [](const std::string&) {
+                         return ApplyInChild({Make(Change::Kind::kDeleteTree, L"Kept\\Big")});
+                       },
+                       L"A:a L:One,Two D:d B:#2"},
+        // A writer that keeps no change records, followed by one that does.
+        KeptAnswerCase{"ValueSetByAWriterWithoutChangeRecords",
+                       [](const std::string& folder) {
+                         int status = SetAWithoutChangeRecord(folder, u"raw");
+                         return status != 0 ? status : TouchElsewhere();
+                       },
+                       L"A:raw L:One,Two D:d B:b"},
+        // The change's record is gone by the time the reader asks.
+        KeptAnswerCase{"ValueSetBeforeMoreCommitsThanAreKept",
+                       [](const std::string&) {
+                         int status = ApplyInChild({SetText(L"Kept\\A", L"long ago")});
+                         return status != 0 ? status
+                                            : TouchElsewhere(static_cast<int>(store::kKeptChangeRecords) + 6);
+                       },
+                       L"A:long ago L:One,Two D:d B:b"}),
+    [](const ::testing::TestParamInfo<KeptAnswerCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace orvanta::testing
