@@ -242,6 +242,14 @@ std::uint64_t Hive::Version() {
   return info.me_last_txnid;
 }
 
+bool Hive::KeyUnchanged(std::uint64_t key, HiveState then, HiveState now) {
+  std::lock_guard<std::mutex> lock(commits_mutex_);
+  if (!commits_.Knows(now)) {
+    Read([&](Tx& tx) { return commits_.Learn(now.serial, tx); });
+  }
+  return commits_.Unchanged(key, then, now);
+}
+
 LONG Hive::AcquireRead(ReadLease* lease) {
   if (LONG status = EnsureOpen(false)) return status;
   ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];

@@ -32,6 +32,7 @@
 #include "platform/store/lookup_cache.h"
 #include "platform/store/published.h"
 #include "platform/store/reader_pool.h"
+#include "platform/store/recent_commits.h"
 #include "platform/store/tx.h"
 
 namespace orvanta::store {
@@ -61,6 +62,10 @@ class Hive {
     std::uint64_t version = Version();  // first: it may open the hive, which sets the serial
     return HiveState{serial_.load(std::memory_order_relaxed), version};
   }
+
+  // Whether no commit after `then` up to `now` changed a record of `key`, as far as the change
+  // records tell (recent_commits.h); reads them once for every commit that they are asked about.
+  bool KeyUnchanged(std::uint64_t key, HiveState then, HiveState now);
 
   // What went wrong the last time the hive could not be opened or written, for people to read.
   std::string Problem();
@@ -137,6 +142,11 @@ class Hive {
 
   // The readers' published copy (guarded by mutex_).
   std::shared_ptr<Snapshot> current_;
+
+  // What the change records told of the recent commits. Its lock is held while they are read: the
+  // other threads asking meanwhile want the same records.
+  std::mutex commits_mutex_;
+  RecentCommits commits_;
 
   // Tells this environment's reusable read transactions and cached answers apart; 0 until open.
   std::atomic<std::uint64_t> serial_{0};

@@ -1,82 +1,55 @@
 #include "platform/store/recent_commits.h"
 
 #include <algorithm>
-#include <deque>
-#include <mutex>
-#include <vector>
 
 #include "platform/store/change_records.h"
 #include "platform/store/hive.h"
 
 namespace orvanta::store {
-namespace {
 
-// The commits first..first + changed.size() - 1 of one environment, each with the keys it changed,
-// and how far the change records have been read.
-struct KnownCommits {
-  std::mutex mutex;
-  std::uint64_t serial = 0;
-  std::uint64_t read_up_to = 0;  // the state whose change records were read last
-  std::uint64_t first = 0;
-  std::deque<std::vector<std::uint64_t>> changed;
-
-  void Reset(std::uint64_t new_serial) {
-    serial = new_serial;
-    read_up_to = 0;
-    first = 0;
-    changed.clear();
+LONG RecentCommits::Learn(std::uint64_t serial, Tx& tx) {
+  if (serial != serial_) {
+    *this = RecentCommits{};
+    serial_ = serial;
   }
-  std::uint64_t next() const { return first + changed.size(); }
+  std::uint64_t seen = tx.SnapshotId();
+  std::uint64_t after = changed_.empty() ? 0 : next() - 1;
+  if (seen > kKeptChangeRecords) after = std::max(after, seen - kKeptChangeRecords);
+  LONG status = tx.ForEachChangeRecord(
+      after, [this](std::uint64_t id, const std::vector<std::uint64_t>& keys) { Take(id, keys); });
+  if (status != ERROR_SUCCESS) changed_.clear();  // a damaged record: nothing is known
+  read_up_to_ = std::max(read_up_to_, seen);
+  return status;
+}
 
-  // Takes the records read in a transaction that sees state `seen`.
-  void Learn(std::uint64_t id, const std::vector<std::uint64_t>& keys) {
-    if (changed.empty() || id != next()) {
-      changed.clear();  // a commit without a record in between: nothing before it is known
-      first = id;
-    }
-    changed.push_back(keys);
-    while (changed.size() > kKeptChangeRecords) {
-      changed.pop_front();
-      ++first;
-    }
+void RecentCommits::Take(std::uint64_t id, const std::vector<std::uint64_t>& keys) {
+  if (changed_.empty() || id != next()) {
+    changed_.clear();  // a commit without a record in between: nothing before it is known
+    first_ = id;
   }
-
-  bool Unchanged(std::uint64_t key, std::uint64_t then, std::uint64_t now) const {
-    if (changed.empty() || then + 1 < first || now >= next()) return false;
-    for (std::uint64_t id = then + 1; id <= now; ++id) {
-      const std::vector<std::uint64_t>& keys = changed[id - first];
-      if (std::binary_search(keys.begin(), keys.end(), key)) return false;
-    }
-    return true;
+  changed_.push_back(keys);
+  while (changed_.size() > kKeptChangeRecords) {
+    changed_.pop_front();
+    ++first_;
   }
-};
+}
 
-KnownCommits g_known[kRootCount];
-
-}  // namespace
+bool RecentCommits::Unchanged(std::uint64_t key, HiveState then, HiveState now) const {
+  if (then.serial != serial_ || now.serial != serial_ || changed_.empty() ||
+      then.version + 1 < first_ || now.version >= next()) {
+    return false;
+  }
+  for (std::uint64_t id = then.version + 1; id <= now.version; ++id) {
+    const std::vector<std::uint64_t>& keys = changed_[id - first_];
+    if (std::binary_search(keys.begin(), keys.end(), key)) return false;
+  }
+  return true;
+}
 
 bool KeyUnchanged(Root root, HiveState then, HiveState now, std::uint64_t key) {
   if (then.serial != now.serial || then.serial == 0 || then.version > now.version) return false;
   if (then.version == now.version) return true;
-  KnownCommits& known = g_known[static_cast<int>(root)];
-  std::lock_guard<std::mutex> lock(known.mutex);
-  if (known.serial != now.serial) known.Reset(now.serial);
-  if (known.read_up_to < now.version) {
-    // Read under the lock: the other threads asking meanwhile want the same records.
-    Hive::Of(root).Read([&](Tx& tx) {
-      std::uint64_t seen = tx.SnapshotId();
-      std::uint64_t after = known.changed.empty() ? 0 : known.next() - 1;
-      if (seen > kKeptChangeRecords) after = std::max(after, seen - kKeptChangeRecords);
-      LONG status = tx.ForEachChangeRecord(
-          after, [&](std::uint64_t id, const std::vector<std::uint64_t>& keys) {
-            known.Learn(id, keys);
-          });
-      if (status != ERROR_SUCCESS) known.changed.clear();
-      known.read_up_to = std::max(known.read_up_to, seen);
-      return status;
-    });
-  }
-  return known.Unchanged(key, then.version, now.version);
+  return Hive::Of(root).KeyUnchanged(key, then, now);
 }
 
 }  // namespace orvanta::store
