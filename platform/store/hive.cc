@@ -245,7 +245,10 @@ std::uint64_t Hive::Version() {
 bool Hive::KeyUnchanged(std::uint64_t key, HiveState then, HiveState now) {
   std::lock_guard<std::mutex> lock(commits_mutex_);
   if (!commits_.Knows(now)) {
-    Read([&](Tx& tx) { return commits_.Learn(now.serial, tx); });
+    Read([&](Tx& tx) {
+      commits_.Learn(now.serial, tx);
+      return ERROR_SUCCESS;
+    });
   }
   return commits_.Unchanged(key, then, now);
 }

@@ -7,26 +7,28 @@
 
 namespace orvanta::store {
 
-LONG RecentCommits::Learn(std::uint64_t serial, Tx& tx) {
+void RecentCommits::Learn(std::uint64_t serial, Tx& tx) {
   if (serial != serial_) {
     *this = RecentCommits{};
     serial_ = serial;
   }
+  // Mostly one commit, whose record is one lookup: no cursor to make.
   std::uint64_t seen = tx.SnapshotId();
-  std::uint64_t after = changed_.empty() ? 0 : next() - 1;
-  if (seen > kKeptChangeRecords) after = std::max(after, seen - kKeptChangeRecords);
-  LONG status = tx.ForEachChangeRecord(
-      after, [this](std::uint64_t id, const std::vector<std::uint64_t>& keys) { Take(id, keys); });
-  if (status != ERROR_SUCCESS) changed_.clear();  // a damaged record: nothing is known
+  std::uint64_t id = std::max(changed_.empty() ? read_up_to_ + 1 : next(),
+                              seen > kKeptChangeRecords ? seen - kKeptChangeRecords + 1 : 1);
+  std::vector<std::uint64_t> keys;
+  for (; id <= seen; ++id) {
+    if (tx.GetChangeRecord(id, &keys) == ERROR_SUCCESS) {
+      Take(id, keys);
+    } else {
+      changed_.clear();  // a commit without a (sound) record: nothing before it is known
+    }
+  }
   read_up_to_ = std::max(read_up_to_, seen);
-  return status;
 }
 
 void RecentCommits::Take(std::uint64_t id, const std::vector<std::uint64_t>& keys) {
-  if (changed_.empty() || id != next()) {
-    changed_.clear();  // a commit without a record in between: nothing before it is known
-    first_ = id;
-  }
+  if (changed_.empty()) first_ = id;
   changed_.push_back(keys);
   while (changed_.size() > kKeptChangeRecords) {
     changed_.pop_front();

@@ -25,8 +25,9 @@ class RecentCommits {
  public:
   // Whether the change records up to `state` have been read.
   bool Knows(HiveState state) const { return serial_ == state.serial && read_up_to_ >= state.version; }
-  // Reads in `tx` the change records after those known, up to the state that `tx` sees.
-  LONG Learn(std::uint64_t serial, Tx& tx);
+  // Reads in `tx` the change records after those known, up to the state that `tx` sees. A record
+  // missing or damaged is a commit that may have changed anything.
+  void Learn(std::uint64_t serial, Tx& tx);
   // Whether every commit after `then` up to `now` is known and changed no record of `key`.
   bool Unchanged(std::uint64_t key, HiveState then, HiveState now) const;
 

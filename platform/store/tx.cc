@@ -424,28 +424,11 @@ LONG Tx::RecordChanges() {
   return Put(key.data(), key.size(), EncodeChangeRecord(changed_.Sorted()));
 }
 
-LONG Tx::ForEachChangeRecord(
-    std::uint64_t after,
-    const std::function<void(std::uint64_t id, const std::vector<std::uint64_t>& keys)>& take) {
-  if (txn_ == nullptr) return ERROR_SUCCESS;
-  MDB_cursor* cursor = nullptr;
-  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
-  struct Closer {
-    MDB_cursor* cursor;
-    ~Closer() { mdb_cursor_close(cursor); }
-  } closer{cursor};
-  const std::string start = ChangeRecordKey(after + 1);
-  MDB_val k = View(start.data(), start.size());
-  MDB_val v;
-  std::vector<std::uint64_t> keys;
-  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
-  for (; rc == MDB_SUCCESS; rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT)) {
-    std::uint64_t id = 0;
-    if (!ChangeRecordId(k.mv_data, k.mv_size, &id)) break;
-    if (!Verify(k, &v) || !DecodeChangeRecord(v.mv_data, v.mv_size, &keys)) return ERROR_BADDB;
-    take(id, keys);
-  }
-  return rc == MDB_SUCCESS || rc == MDB_NOTFOUND ? ERROR_SUCCESS : Fail(rc);
+LONG Tx::GetChangeRecord(std::uint64_t id, std::vector<std::uint64_t>* keys) {
+  std::string key = ChangeRecordKey(id);
+  MDB_val data;
+  if (LONG status = Get(key.data(), key.size(), &data)) return status;
+  return DecodeChangeRecord(data.mv_data, data.mv_size, keys) ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
 }  // namespace orvanta::store

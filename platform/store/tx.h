@@ -99,11 +99,9 @@ class Tx {
   // A write: writes the change record of this transaction (change_records.h), when it knows which
   // keys it changed, and removes those that have fallen kKeptChangeRecords behind.
   LONG RecordChanges();
-  // Passes the change records of the transactions after `after` to `take(id, keys)`, in order of
-  // their ids. A damaged record is ERROR_BADDB.
-  LONG ForEachChangeRecord(
-      std::uint64_t after,
-      const std::function<void(std::uint64_t id, const std::vector<std::uint64_t>& keys)>& take);
+  // The keys that the change record of transaction `id` lists; ERROR_FILE_NOT_FOUND when there is
+  // none, ERROR_BADDB when it is damaged.
+  LONG GetChangeRecord(std::uint64_t id, std::vector<std::uint64_t>* keys);
 
  private:
   LONG Get(const void* key, std::size_t size, MDB_val* data);

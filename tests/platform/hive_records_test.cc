@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/store/change_records.h"
 #include "platform/store/records.h"
 #include "platform/store/verify.h"
 #include "tests/platform/hive_image.h"
@@ -119,6 +120,17 @@ TEST(HiveRecordsTest, RecordsThatDisagreeAreDamage) {
        "no known table", nullptr},
       {"a meta record of no known name", [](HiveRecords& r) { r.Put("Mstray", "x"); },
        "no known name", nullptr},
+      {"a change record whose key is no transaction id",
+       [](HiveRecords& r) { r.Put("Cnot-an-id-at-all", store::EncodeChangeRecord({3})); },
+       "no transaction id", nullptr},
+      {"a change record that lists keys out of order",
+       [](HiveRecords& r) { r.Put(store::ChangeRecordKey(5), store::EncodeChangeRecord({3, 2})); },
+       "lists no keys in order", nullptr},
+      {"a change record cut short",
+       [](HiveRecords& r) {
+         r.Put(store::ChangeRecordKey(5), store::EncodeChangeRecord({2, 3}).substr(0, 10));
+       },
+       "lists no keys in order", nullptr},
       {"a value record too short to decode",
        [](HiveRecords& r) { r.Put(HiveRecords::ValueKey(3, u"Cut"), "\x01"); }, "does not decode",
        u"Software\\Orvanta"},
