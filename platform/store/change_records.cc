@@ -18,7 +18,8 @@ std::uint64_t ReadBigEndian(const unsigned char* in) {
 
 std::string ChangeRecordKey(std::uint64_t id) {
   std::string key(1 + 8, static_cast<char>(Table::kChanges));
-  for (int i = 0; i < 8; ++i) key[static_cast<std::size_t>(8 - i)] = static_cast<char>(id >> (8 * i));
+  for (int i = 0; i < 8; ++i)
+    key[static_cast<std::size_t>(8 - i)] = static_cast<char>(id >> (8 * i));
   return key;
 }
 

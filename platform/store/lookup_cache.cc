@@ -88,7 +88,7 @@ bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstrin
   Question& q = entry.question;
   if (!q.Asks(start, path)) return false;
   // Keys never move: while the key found keeps its records, the path still leads to it. That a
-  // path leads nowhere depends on keys that the entry does not name, so it holds for its state only.
+  // path leads nowhere depends on keys that the entry does not name: it holds for its state only.
   bool same = q.state.serial == state.serial && q.state.version == state.version;
   if (!same && (entry.status != ERROR_SUCCESS || !CarryForward(root, &q.state, state, entry.id))) {
     return false;

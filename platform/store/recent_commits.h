@@ -24,7 +24,9 @@ namespace orvanta::store {
 class RecentCommits {
  public:
   // Whether the change records up to `state` have been read.
-  bool Knows(HiveState state) const { return serial_ == state.serial && read_up_to_ >= state.version; }
+  bool Knows(HiveState state) const {
+    return serial_ == state.serial && read_up_to_ >= state.version;
+  }
   // Reads in `tx` the change records after those known, up to the state that `tx` sees. A record
   // missing or damaged is a commit that may have changed anything.
   void Learn(std::uint64_t serial, Tx& tx);

@@ -124,7 +124,9 @@ TEST(HiveRecordsTest, RecordsThatDisagreeAreDamage) {
        [](HiveRecords& r) { r.Put("Cnot-an-id-at-all", store::EncodeChangeRecord({3})); },
        "no transaction id", nullptr},
       {"a change record that lists keys out of order",
-       [](HiveRecords& r) { r.Put(store::ChangeRecordKey(5), store::EncodeChangeRecord({3, 2})); },
+       [](HiveRecords& r) {
+         r.Put(store::ChangeRecordKey(5), store::EncodeChangeRecord({3, 2}));
+       },
        "lists no keys in order", nullptr},
       {"a change record cut short",
        [](HiveRecords& r) {

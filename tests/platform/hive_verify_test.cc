@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/store/change_records.h"
 #include "platform/store/data_file.h"
 #include "platform/store/hive_files.h"
 #include "platform/store/hive_location.h"
-#include "platform/store/change_records.h"
 #include "platform/store/records.h"
 #include "platform/store/verify.h"
 #include "platform/text/utf16.h"

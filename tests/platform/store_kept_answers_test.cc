@@ -122,12 +122,11 @@ struct KeptAnswerCase {
 
 void PrintTo(const KeptAnswerCase& c, std::ostream* out) { *out << c.name; }
 
-class KeptAnswersTest : public TempStoreTest,
-                        public ::testing::WithParamInterface<KeptAnswerCase> {
+class KeptAnswersTest : public TempStoreTest, public ::testing::WithParamInterface<KeptAnswerCase> {
  protected:
   void SetUp() override {
-    std::vector<Change> layout = {SetText(L"Kept\\A", L"a"),        SetText(L"Kept\\L\\One", L"1"),
-                                  SetText(L"Kept\\L\\Two", L"2"),   SetText(L"Kept\\P\\Deep", L"d"),
+    std::vector<Change> layout = {SetText(L"Kept\\A", L"a"), SetText(L"Kept\\L\\One", L"1"),
+                                  SetText(L"Kept\\L\\Two", L"2"), SetText(L"Kept\\P\\Deep", L"d"),
                                   SetText(L"Kept\\Big\\K0", L"b")};
     for (int i = 1; i < kBigTreeKeys; ++i) {
       layout.push_back(Make(Change::Kind::kCreateKey, L"Kept\\Big\\K" + std::to_wstring(i)));
@@ -151,11 +150,10 @@ TEST_P(KeptAnswersTest, ChangeMadeElsewhereIsSeenAfterCommitsThatLeftTheKeysAlon
 INSTANTIATE_TEST_SUITE_P(
     Changes, KeptAnswersTest,
     ::testing::Values(
-        KeptAnswerCase{"ValueSet",
-                       [](const std::string&) {
-                         return ApplyInChild({SetText(L"Kept\\A", L"changed")});
-                       },
-                       L"A:changed L:One,Two D:d B:b"},
+        KeptAnswerCase{
+            "ValueSet",
+            [](const std::string&) { return ApplyInChild({SetText(L"Kept\\A", L"changed")}); },
+            L"A:changed L:One,Two D:d B:b"},
         KeptAnswerCase{"ValueDeleted",
                        [](const std::string&) {
                          return ApplyInChild({Make(Change::Kind::kDeleteValue, L"Kept\\A", L"v")});
@@ -200,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const std::string&) {
                          int status = ApplyInChild({SetText(L"Kept\\A", L"long ago")});
                          return status != 0 ? status
-                                            : TouchElsewhere(static_cast<int>(store::kKeptChangeRecords) + 6);
+                                            : TouchElsewhere(
+                                                  static_cast<int>(store::kKeptChangeRecords) + 6);
                        },
                        L"A:long ago L:One,Two D:d B:b"}),
     [](const ::testing::TestParamInfo<KeptAnswerCase>& param) { return param.param.name; });
