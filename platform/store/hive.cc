@@ -242,9 +242,9 @@ std::uint64_t Hive::Version() {
   return info.me_last_txnid;
 }
 
-bool Hive::KeyUnchanged(std::uint64_t key, HiveState then, HiveState now) {
+bool Hive::KeyUnchanged(std::uint64_t key, HiveState then, HiveState now, Learn learn) {
   std::lock_guard<std::mutex> lock(commits_mutex_);
-  if (!commits_.Knows(now)) {
+  if (learn == Learn::kIfNeeded && !commits_.Knows(now)) {
     Read([&](Tx& tx) {
       commits_.Learn(now.serial, tx);
       return ERROR_SUCCESS;

@@ -64,8 +64,8 @@ class Hive {
   }
 
   // Whether no commit after `then` up to `now` changed a record of `key`, as far as the change
-  // records tell (recent_commits.h); reads them once for every commit that they are asked about.
-  bool KeyUnchanged(std::uint64_t key, HiveState then, HiveState now);
+  // records tell (recent_commits.h); `learn`: reads those not read yet.
+  bool KeyUnchanged(std::uint64_t key, HiveState then, HiveState now, Learn learn);
 
   // What went wrong the last time the hive could not be opened or written, for people to read.
   std::string Problem();

@@ -90,7 +90,8 @@ bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstrin
   // Keys never move: while the key found keeps its records, the path still leads to it. That a
   // path leads nowhere depends on keys that the entry does not name: it holds for its state only.
   bool same = q.state.serial == state.serial && q.state.version == state.version;
-  if (!same && (entry.status != ERROR_SUCCESS || !CarryForward(root, &q.state, state, entry.id))) {
+  if (!same && (entry.status != ERROR_SUCCESS ||
+                !CarryForward(root, &q.state, state, entry.id, Learn::kNot))) {
     return false;
   }
   *status = entry.status;
@@ -121,7 +122,8 @@ void RememberPath(Root root, HiveState state, std::uint64_t start, std::wstring_
 bool FindCachedValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
                      CachedValue* value) {
   ValueEntry& entry = t_caches.values[static_cast<int>(root)][Slot(key, name)];
-  if (!entry.question.Asks(key, name) || !CarryForward(root, &entry.question.state, state, key)) {
+  if (!entry.question.Asks(key, name) ||
+      !CarryForward(root, &entry.question.state, state, key, Learn::kNot)) {
     return false;
   }
   *value = CachedValue{entry.status, entry.type, entry.data.data(), entry.data.size()};
@@ -156,7 +158,7 @@ std::shared_ptr<NameList> FindCachedListing(Root root, HiveState state, std::uin
                                             Table table) {
   for (ListingEntry& entry : t_caches.listings) {
     if (entry.names != nullptr && entry.root == root && entry.key == key && entry.table == table &&
-        CarryForward(root, &entry.state, state, key)) {
+        CarryForward(root, &entry.state, state, key, Learn::kIfNeeded)) {
       return entry.names;
     }
   }

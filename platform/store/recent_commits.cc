@@ -48,10 +48,10 @@ bool RecentCommits::Unchanged(std::uint64_t key, HiveState then, HiveState now) 
   return true;
 }
 
-bool KeyUnchanged(Root root, HiveState then, HiveState now, std::uint64_t key) {
+bool KeyUnchanged(Root root, HiveState then, HiveState now, std::uint64_t key, Learn learn) {
   if (then.serial != now.serial || then.serial == 0 || then.version > now.version) return false;
   if (then.version == now.version) return true;
-  return Hive::Of(root).KeyUnchanged(key, then, now);
+  return Hive::Of(root).KeyUnchanged(key, then, now, learn);
 }
 
 }  // namespace orvanta::store

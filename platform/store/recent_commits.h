@@ -3,9 +3,10 @@
 // that key alone: the values of keys that a commit did not touch, their listings, the paths to
 // them.
 //
-// The first question after a commit that the process has not learnt yet reads the change records
-// in one read transaction, for every thread of the process; a commit without one (made by an older
-// writer, or too large to list) is not known to have left any key alone.
+// The first question after a commit that the process has not learnt yet, when it is worth it
+// (Learn), reads the change records in one read transaction, for every thread of the process; a
+// commit without one (made by an older writer, or too large to list) is not known to have left any
+// key alone.
 #ifndef ORVANTA_PLATFORM_STORE_RECENT_COMMITS_H_
 #define ORVANTA_PLATFORM_STORE_RECENT_COMMITS_H_
 
@@ -43,16 +44,24 @@ class RecentCommits {
   std::deque<std::vector<std::uint64_t>> changed_;
 };
 
+// Whether reading the change records is worth it for one answer. Reading them takes a transaction
+// on a page that every commit rewrites, which costs about what looking up a value or a path again
+// costs; for those, only what is known already counts. A listing or a key's values read ahead are
+// worth the read, and it is then known for every other answer too.
+enum class Learn { kIfNeeded, kNot };
+
 // Whether the records of `key` in state `now` of the hive of `root` are those it had in the
 // earlier state `then` of the same environment: true when they are the same state, or when every
-// commit in between is known and none of them changed a record of `key`. May read the hive once.
-bool KeyUnchanged(Root root, HiveState then, HiveState now, std::uint64_t key);
+// commit in between is known (`learn`: read now if need be) and none of them changed a record of
+// `key`.
+bool KeyUnchanged(Root root, HiveState then, HiveState now, std::uint64_t key, Learn learn);
 
 // An answer about `key` given in `*then` that still holds in `now` (KeyUnchanged) is moved on to
 // `now`, so that it is not asked again; false when it may no longer hold.
-inline bool CarryForward(Root root, HiveState* then, HiveState now, std::uint64_t key) {
+inline bool CarryForward(Root root, HiveState* then, HiveState now, std::uint64_t key,
+                         Learn learn) {
   if (then->serial == now.serial && then->version == now.version) return true;
-  if (!KeyUnchanged(root, *then, now, key)) return false;
+  if (!KeyUnchanged(root, *then, now, key, learn)) return false;
   *then = now;
   return true;
 }

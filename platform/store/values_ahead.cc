@@ -29,7 +29,7 @@ thread_local ThreadAhead t_ahead;
 const AheadEntry* EntryOf(Root root, HiveState state, std::uint64_t key) {
   for (AheadEntry& entry : t_ahead.entries) {
     if (entry.used && entry.root == root && entry.key == key &&
-        CarryForward(root, &entry.state, state, key)) {
+        CarryForward(root, &entry.state, state, key, Learn::kIfNeeded)) {
       return &entry;
     }
   }

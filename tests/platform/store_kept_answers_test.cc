@@ -30,9 +30,8 @@ std::wstring StatusOr(LONG status, const std::wstring& text) {
 // What a reader finds, as a settings program reads it: a value, a listing, a value two levels
 // down, a value inside a tree of more keys than a change record lists. Each through new handles.
 std::wstring Look() {
-  std::wstring seen;
-  std::wstring text;
-  seen += L"A:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\A", L"v", &text), text);
+  // The listing first: a listing reads what the commits since changed, which the reads of values
+  // after it then use.
   HKEY listed = nullptr;
   std::vector<std::wstring> names;
   LONG status = OpenKey(HKEY_CURRENT_USER, L"Kept\\L", &listed);
@@ -42,13 +41,16 @@ std::wstring Look() {
   }
   std::wstring joined;
   for (const std::wstring& name : names) joined += (joined.empty() ? L"" : L",") + name;
-  seen += L" L:" + StatusOr(status == ERROR_NO_MORE_ITEMS ? ERROR_SUCCESS : status, joined);
+  std::wstring seen =
+      L"L:" + StatusOr(status == ERROR_NO_MORE_ITEMS ? ERROR_SUCCESS : status, joined);
+  std::wstring text;
+  seen += L" A:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\A", L"v", &text), text);
   seen += L" D:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\P\\Deep", L"v", &text), text);
   seen += L" B:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\Big\\K0", L"v", &text), text);
   return seen;
 }
 
-const wchar_t kFirstLook[] = L"A:a L:One,Two D:d B:b";
+const wchar_t kFirstLook[] = L"L:One,Two A:a D:d B:b";
 
 Change Make(Change::Kind kind, const std::wstring& path, const std::wstring& name = L"") {
   Change change;
@@ -153,46 +155,46 @@ INSTANTIATE_TEST_SUITE_P(
         KeptAnswerCase{
             "ValueSet",
             [](const std::string&) { return ApplyInChild({SetText(L"Kept\\A", L"changed")}); },
-            L"A:changed L:One,Two D:d B:b"},
+            L"L:One,Two A:changed D:d B:b"},
         KeptAnswerCase{"ValueDeleted",
                        [](const std::string&) {
                          return ApplyInChild({Make(Change::Kind::kDeleteValue, L"Kept\\A", L"v")});
                        },
-                       L"A:#2 L:One,Two D:d B:b"},
+                       L"L:One,Two A:#2 D:d B:b"},
         KeptAnswerCase{"SubKeyAdded",
                        [](const std::string&) {
                          return ApplyInChild({Make(Change::Kind::kCreateKey, L"Kept\\L\\Three")});
                        },
-                       L"A:a L:One,Three,Two D:d B:b"},
+                       L"L:One,Three,Two A:a D:d B:b"},
         KeptAnswerCase{"SubKeyDeleted",
                        [](const std::string&) {
                          return ApplyInChild({Make(Change::Kind::kDeleteTree, L"Kept\\L\\Two")});
                        },
-                       L"A:a L:One D:d B:b"},
+                       L"L:One A:a D:d B:b"},
         KeptAnswerCase{"KeyAboveDeleted",
                        [](const std::string&) {
                          return ApplyInChild({Make(Change::Kind::kDeleteTree, L"Kept\\P")});
                        },
-                       L"A:a L:One,Two D:#2 B:b"},
+                       L"L:One,Two A:a D:#2 B:b"},
         KeptAnswerCase{"KeyDeletedAndMadeAgain",
                        [](const std::string&) {
                          return ApplyInChild({Make(Change::Kind::kDeleteTree, L"Kept\\P"),
                                               SetText(L"Kept\\P\\Deep", L"new")});
                        },
-                       L"A:a L:One,Two D:new B:b"},
+                       L"L:One,Two A:a D:new B:b"},
         // More keys than a change record lists: that commit writes none.
         KeptAnswerCase{"TreeOfManyKeysDeleted",
                        [](const std::string&) {
                          return ApplyInChild({Make(Change::Kind::kDeleteTree, L"Kept\\Big")});
                        },
-                       L"A:a L:One,Two D:d B:#2"},
+                       L"L:One,Two A:a D:d B:#2"},
         // A writer that keeps no change records, followed by one that does.
         KeptAnswerCase{"ValueSetByAWriterWithoutChangeRecords",
                        [](const std::string& folder) {
                          int status = SetAWithoutChangeRecord(folder, u"raw");
                          return status != 0 ? status : TouchElsewhere();
                        },
-                       L"A:raw L:One,Two D:d B:b"},
+                       L"L:One,Two A:raw D:d B:b"},
         // The change's record is gone by the time the reader asks.
         KeptAnswerCase{"ValueSetBeforeMoreCommitsThanAreKept",
                        [](const std::string&) {
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             : TouchElsewhere(
                                                   static_cast<int>(store::kKeptChangeRecords) + 6);
                        },
-                       L"A:long ago L:One,Two D:d B:b"}),
+                       L"L:One,Two A:long ago D:d B:b"}),
     [](const ::testing::TestParamInfo<KeptAnswerCase>& param) { return param.param.name; });
 
 }  // namespace
