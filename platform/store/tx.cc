@@ -24,6 +24,14 @@ void AppendName(Table table, const MDB_val& record, NameList& names) {
   names.AppendLittleEndian(reinterpret_cast<const unsigned char*>(bytes) + offset, name_bytes);
 }
 
+// A cursor closed when its scope ends, however it ends.
+struct ScopedCursor {
+  MDB_cursor* cursor = nullptr;
+  ~ScopedCursor() {
+    if (cursor != nullptr) mdb_cursor_close(cursor);
+  }
+};
+
 bool SameLongPrefix(const MDB_val& a, const MDB_val& b) {
   return IndexKeyIsLong(a.mv_size) && IndexKeyIsLong(b.mv_size) &&
          std::memcmp(a.mv_data, b.mv_data, kIndexKeyMaxBytes - 8) == 0;
@@ -188,12 +196,9 @@ LONG Tx::ForEachOwned(Table table, std::uint64_t owner, std::string_view after, 
                       Visit&& visit) {
   if (ended != nullptr) *ended = true;
   if (txn_ == nullptr) return ERROR_SUCCESS;
-  MDB_cursor* cursor = nullptr;
-  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
-  struct Closer {
-    MDB_cursor* cursor;
-    ~Closer() { mdb_cursor_close(cursor); }
-  } closer{cursor};
+  ScopedCursor scoped;
+  if (int rc = mdb_cursor_open(txn_, db_, &scoped.cursor)) return Fail(rc);
+  MDB_cursor* cursor = scoped.cursor;
   IndexKey start = IndexKey::RangeStart(table, owner);
   MDB_val k = after.empty() ? View(start.data(), start.size()) : View(after.data(), after.size());
   MDB_val v;
@@ -401,12 +406,9 @@ LONG Tx::ListNames(Table table, std::uint64_t owner, std::size_t want, ListCurso
 LONG Tx::RecordChanges() {
   if (txn_ == nullptr || direction_ != Direction::kWrite) return ERROR_SUCCESS;
   std::uint64_t id = mdb_txn_id(txn_);
-  MDB_cursor* cursor = nullptr;
-  if (int rc = mdb_cursor_open(txn_, db_, &cursor)) return Fail(rc);
-  struct Closer {
-    MDB_cursor* cursor;
-    ~Closer() { mdb_cursor_close(cursor); }
-  } closer{cursor};
+  ScopedCursor scoped;
+  if (int rc = mdb_cursor_open(txn_, db_, &scoped.cursor)) return Fail(rc);
+  MDB_cursor* cursor = scoped.cursor;
   const std::string first = ChangeRecordKey(0);
   for (;;) {
     // Sought afresh each time: the records to remove are a few at the start of the table.
