@@ -6,20 +6,10 @@
 #include "platform/store/records.h"
 
 namespace orvanta::store {
-namespace {
-
-std::uint64_t ReadBigEndian(const unsigned char* in) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | in[i];
-  return v;
-}
-
-}  // namespace
 
 std::string ChangeRecordKey(std::uint64_t id) {
   std::string key(1 + 8, static_cast<char>(Table::kChanges));
-  for (int i = 0; i < 8; ++i)
-    key[static_cast<std::size_t>(8 - i)] = static_cast<char>(id >> (8 * i));
+  WriteBigEndian(key.data() + 1, id);
   return key;
 }
 

@@ -89,11 +89,10 @@ bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstrin
   if (!q.Asks(start, path)) return false;
   // Keys never move: while the key found keeps its records, the path still leads to it. That a
   // path leads nowhere depends on keys that the entry does not name: it holds for its state only.
-  bool same = q.state.serial == state.serial && q.state.version == state.version;
-  if (!same && (entry.status != ERROR_SUCCESS ||
-                !CarryForward(root, &q.state, state, entry.id, Learn::kNot))) {
-    return false;
-  }
+  bool holds = entry.status == ERROR_SUCCESS
+                   ? CarryForward(root, &q.state, state, entry.id, Learn::kNot)
+                   : q.state.serial == state.serial && q.state.version == state.version;
+  if (!holds) return false;
   *status = entry.status;
   *id = entry.id;
   return true;

@@ -8,13 +8,6 @@
 namespace orvanta::store {
 namespace {
 
-void WriteBigEndian(char* out, std::uint64_t v) {
-  for (int i = 7; i >= 0; --i) {
-    out[i] = static_cast<char>(v & 0xFF);
-    v >>= 8;
-  }
-}
-
 // FNV-1a over the folded units, low byte first: fixed forever, as it is part of the format.
 std::uint64_t HashFolded(std::u16string_view name) {
   std::uint64_t hash = 14695981039346656037ull;
@@ -29,6 +22,20 @@ std::uint64_t HashFolded(std::u16string_view name) {
 }
 
 }  // namespace
+
+void WriteBigEndian(char* out, std::uint64_t v) {
+  for (int i = 7; i >= 0; --i) {
+    out[i] = static_cast<char>(v & 0xFF);
+    v >>= 8;
+  }
+}
+
+std::uint64_t ReadBigEndian(const void* in) {
+  const auto* bytes = static_cast<const unsigned char*>(in);
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | bytes[i];
+  return v;
+}
 
 IndexKey::IndexKey(Table table, std::uint64_t owner, std::u16string_view name) {
   bytes_[0] = static_cast<char>(table);

@@ -87,6 +87,9 @@ void PutU64(std::string& out, std::uint64_t v);
 std::uint32_t GetU32(const void* p);
 std::uint64_t GetU64(const void* p);
 std::uint16_t GetU16(const void* p);
+// The u64 inside keys.
+void WriteBigEndian(char* out, std::uint64_t v);
+std::uint64_t ReadBigEndian(const void* in);
 
 // Format 2: `data` followed by its checksum under `key`, ready to be stored.
 std::string WithChecksum(const void* key, std::size_t key_size, std::string data);

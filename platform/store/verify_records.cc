@@ -23,13 +23,7 @@ constexpr std::string_view kNextIdKey(kMetaNextId, sizeof kMetaNextId - 1);
 constexpr std::uint32_t kFirstChecksumFormat = 2;  // the first format whose records carry one
 constexpr char kChanged[] = "the checksum does not match: the record was changed";
 
-std::uint64_t OwnerOf(std::string_view key) {
-  std::uint64_t owner = 0;
-  for (std::size_t i = 1; i < kOwnerBytes; ++i) {
-    owner = (owner << 8) | static_cast<unsigned char>(key[i]);
-  }
-  return owner;
-}
+std::uint64_t OwnerOf(std::string_view key) { return ReadBigEndian(key.data() + 1); }
 
 // A key name as the store takes one: not empty, no backslash (the path separator), no zero.
 bool ValidKeyName(const std::u16string& name) {
