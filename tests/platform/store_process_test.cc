@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "platform/store/hive.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 
@@ -361,6 +362,11 @@ TEST_F(StoreProcessTest, HandleClosedByOneThreadWhileAnotherUsesItFailsCleanly) 
 }
 
 TEST_F(StoreProcessTest, ChildForkedWhileAnotherThreadListsCanStillList) {
+  if (kAddressSanitizer) {
+    // Its allocator takes no lock around fork, so a child forked while another thread allocates
+    // can wait forever on a lock inside it, whatever the library does; glibc's malloc can not.
+    GTEST_SKIP() << "AddressSanitizer's allocator is not safe across fork";
+  }
   for (int i = 0; i < 50; ++i) {
     HKEY key = nullptr;
     ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, (L"K" + std::to_wstring(i)).c_str(), &key),
@@ -391,13 +397,9 @@ TEST_F(StoreProcessTest, ChildForkedWhileAnotherThreadListsCanStillList) {
 }
 
 TEST_F(StoreProcessTest, RunningOutOfMemoryInAWriteFailsItAndLeavesTheHiveUsable) {
-#if defined(__SANITIZE_ADDRESS__)  // g++
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
-#elif defined(__has_feature)  // clang
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
-#endif
-#endif
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+  }
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Big", L"v", L"before"), ERROR_SUCCESS);
   int result = RunInChild([] {
     alarm(20);  // a write that kept the hive's writer lock would make the last write wait forever
