@@ -409,16 +409,29 @@ LONG Tx::RecordChanges() {
   ScopedCursor scoped;
   if (int rc = mdb_cursor_open(txn_, db_, &scoped.cursor)) return Fail(rc);
   MDB_cursor* cursor = scoped.cursor;
+  // The first change record at or after `key`, if any.
+  auto seek = [&](const std::string& key, std::uint64_t* found) {
+    MDB_val k = View(key.data(), key.size());
+    MDB_val v;
+    int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+    if (rc == MDB_SUCCESS && !ChangeRecordId(k.mv_data, k.mv_size, found)) rc = MDB_NOTFOUND;
+    return rc;
+  };
+  // A record of this commit's id or a later one belongs to a history that this file no longer
+  // has: a compacting copy (a restore from one) starts the transaction ids again. Its records
+  // would speak for commits they do not describe, so all of them go.
+  std::uint64_t later = 0;
+  int rc = seek(ChangeRecordKey(id), &later);
+  if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) return Fail(rc);
+  const bool history_restarted = rc == MDB_SUCCESS;
   const std::string first = ChangeRecordKey(0);
   for (;;) {
     // Sought afresh each time: the records to remove are a few at the start of the table.
-    MDB_val k = View(first.data(), first.size());
-    MDB_val v;
-    int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+    std::uint64_t old = 0;
+    rc = seek(first, &old);
     if (rc == MDB_NOTFOUND) break;
     if (rc != MDB_SUCCESS) return Fail(rc);
-    std::uint64_t old = 0;
-    if (!ChangeRecordId(k.mv_data, k.mv_size, &old) || old + kKeptChangeRecords > id) break;
+    if (!history_restarted && old + kKeptChangeRecords > id) break;
     if ((rc = mdb_cursor_del(cursor, 0)) != MDB_SUCCESS) return Fail(rc);
   }
   if (!changed_.known()) return ERROR_SUCCESS;

@@ -2,6 +2,8 @@
 // their keys alone: every change made elsewhere is seen by the next call, whichever writer made it.
 #include <gtest/gtest.h>
 #include <lmdb.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <ostream>
@@ -124,17 +126,20 @@ struct KeptAnswerCase {
 
 void PrintTo(const KeptAnswerCase& c, std::ostream* out) { *out << c.name; }
 
+// The keys that Look reads, as kFirstLook finds them.
+std::vector<Change> Layout() {
+  std::vector<Change> layout = {SetText(L"Kept\\A", L"a"), SetText(L"Kept\\L\\One", L"1"),
+                                SetText(L"Kept\\L\\Two", L"2"), SetText(L"Kept\\P\\Deep", L"d"),
+                                SetText(L"Kept\\Big\\K0", L"b")};
+  for (int i = 1; i < kBigTreeKeys; ++i) {
+    layout.push_back(Make(Change::Kind::kCreateKey, L"Kept\\Big\\K" + std::to_wstring(i)));
+  }
+  return layout;
+}
+
 class KeptAnswersTest : public TempStoreTest, public ::testing::WithParamInterface<KeptAnswerCase> {
  protected:
-  void SetUp() override {
-    std::vector<Change> layout = {SetText(L"Kept\\A", L"a"), SetText(L"Kept\\L\\One", L"1"),
-                                  SetText(L"Kept\\L\\Two", L"2"), SetText(L"Kept\\P\\Deep", L"d"),
-                                  SetText(L"Kept\\Big\\K0", L"b")};
-    for (int i = 1; i < kBigTreeKeys; ++i) {
-      layout.push_back(Make(Change::Kind::kCreateKey, L"Kept\\Big\\K" + std::to_wstring(i)));
-    }
-    ASSERT_EQ(Apply(layout), ERROR_SUCCESS);
-  }
+  void SetUp() override { ASSERT_EQ(Apply(Layout()), ERROR_SUCCESS); }
 };
 
 TEST_P(KeptAnswersTest, ChangeMadeElsewhereIsSeenAfterCommitsThatLeftTheKeysAlone) {
@@ -205,6 +210,41 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        L"L:One,Two A:long ago D:d B:b"}),
     [](const ::testing::TestParamInfo<KeptAnswerCase>& param) { return param.param.name; });
+
+// Replaces the hive of `folder` by a compacted copy of itself, as a restore from a backup made with
+// LMDB's compacting copy would: the same records, with the transaction ids started again at 1.
+bool RestoreFromCompactedCopy(const std::string& folder) {
+  const std::string copy = folder + ".compacted";
+  MDB_env* env = nullptr;
+  bool copied = mkdir(copy.c_str(), 0700) == 0 && mdb_env_create(&env) == 0 &&
+                mdb_env_open(env, folder.c_str(), MDB_RDONLY, 0600) == 0 &&
+                mdb_env_copy2(env, copy.c_str(), MDB_CP_COMPACT) == 0;
+  if (env != nullptr) mdb_env_close(env);
+  const std::string data = copy + "/data.mdb";
+  return copied && chmod(data.c_str(), 0600) == 0 &&
+         rename(data.c_str(), (folder + "/data.mdb").c_str()) == 0 && rmdir(copy.c_str()) == 0;
+}
+
+// A hive restored from a compacted copy brings change records of ids that its commits are about to
+// use again: a commit too large for a record of its own must not be read through one of those.
+class RestoredHiveTest : public TempStoreTest {};
+
+TEST_F(RestoredHiveTest, ChangeIsSeenInAHiveRestoredFromACompactedCopy) {
+  // Made in another process, so that this one opens only the restored hive.
+  ASSERT_EQ(ApplyInChild(Layout()), 0);
+  ASSERT_EQ(TouchElsewhere(10), 0);  // change records of the commits after the layout
+  ASSERT_TRUE(RestoreFromCompactedCopy(user_folder()));
+  ASSERT_EQ(Look(), kFirstLook);
+  ASSERT_EQ(TouchElsewhere(), 0);
+  ASSERT_EQ(Look(), kFirstLook);
+  // A value changed by a commit of more keys than a record lists.
+  std::vector<Change> many = {SetText(L"Kept\\A", L"changed")};
+  for (int i = 0; i < kBigTreeKeys; ++i) {
+    many.push_back(Make(Change::Kind::kCreateKey, L"Many\\K" + std::to_wstring(i)));
+  }
+  ASSERT_EQ(ApplyInChild(many), 0);
+  EXPECT_EQ(Look(), L"L:One,Two A:changed D:d B:b");
+}
 
 }  // namespace
 }  // namespace orvanta::testing
