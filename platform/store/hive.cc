@@ -243,6 +243,10 @@ std::uint64_t Hive::Version() {
 }
 
 bool Hive::KeyUnchanged(std::uint64_t key, HiveState then, HiveState now, Learn learn) {
+  // The states of published copies count publications, and one copy may bring several commits
+  // (those of a writer whose publication failed, or of one that publishes none): the change
+  // records, one per commit, cannot say what changed between two copies.
+  if (mode_ == Mode::kPublished) return false;
   std::lock_guard<std::mutex> lock(commits_mutex_);
   if (learn == Learn::kIfNeeded && !commits_.Knows(now)) {
     Read([&](Tx& tx) {

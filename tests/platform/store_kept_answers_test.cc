@@ -31,12 +31,12 @@ std::wstring StatusOr(LONG status, const std::wstring& text) {
 
 // What a reader finds, as a settings program reads it: a value, a listing, a value two levels
 // down, a value inside a tree of more keys than a change record lists. Each through new handles.
-std::wstring Look() {
+std::wstring Look(HKEY root = HKEY_CURRENT_USER) {
   // The listing first: a listing reads what the commits since changed, which the reads of values
   // after it then use.
   HKEY listed = nullptr;
   std::vector<std::wstring> names;
-  LONG status = OpenKey(HKEY_CURRENT_USER, L"Kept\\L", &listed);
+  LONG status = OpenKey(root, L"Kept\\L", &listed);
   if (status == ERROR_SUCCESS) {
     status = ListSubKeys(listed, &names);
     RegCloseKey(listed);
@@ -46,9 +46,9 @@ std::wstring Look() {
   std::wstring seen =
       L"L:" + StatusOr(status == ERROR_NO_MORE_ITEMS ? ERROR_SUCCESS : status, joined);
   std::wstring text;
-  seen += L" A:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\A", L"v", &text), text);
-  seen += L" D:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\P\\Deep", L"v", &text), text);
-  seen += L" B:" + StatusOr(ReadText(HKEY_CURRENT_USER, L"Kept\\Big\\K0", L"v", &text), text);
+  seen += L" A:" + StatusOr(ReadText(root, L"Kept\\A", L"v", &text), text);
+  seen += L" D:" + StatusOr(ReadText(root, L"Kept\\P\\Deep", L"v", &text), text);
+  seen += L" B:" + StatusOr(ReadText(root, L"Kept\\Big\\K0", L"v", &text), text);
   return seen;
 }
 
@@ -69,19 +69,19 @@ Change SetText(const std::wstring& path, const std::wstring& text) {
   return change;
 }
 
-LONG Apply(const std::vector<Change>& changes) {
-  return platform::ApplyChanges(HKEY_CURRENT_USER, changes);
+LONG Apply(const std::vector<Change>& changes, HKEY root = HKEY_CURRENT_USER) {
+  return platform::ApplyChanges(root, changes);
 }
 
-int ApplyInChild(const std::vector<Change>& changes) {
-  return RunInChild([changes] { return Apply(changes) == ERROR_SUCCESS ? 0 : 1; });
+int ApplyInChild(const std::vector<Change>& changes, HKEY root = HKEY_CURRENT_USER) {
+  return RunInChild([changes, root] { return Apply(changes, root) == ERROR_SUCCESS ? 0 : 1; });
 }
 
 // A commit that changes none of the keys that Look reads.
-int TouchElsewhere(int times = 1) {
-  return RunInChild([times] {
+int TouchElsewhere(int times = 1, HKEY root = HKEY_CURRENT_USER) {
+  return RunInChild([times, root] {
     for (int i = 0; i < times; ++i) {
-      if (Apply({SetText(L"Elsewhere", std::to_wstring(i))}) != ERROR_SUCCESS) return 1;
+      if (Apply({SetText(L"Elsewhere", std::to_wstring(i))}, root) != ERROR_SUCCESS) return 1;
     }
     return 0;
   });
@@ -244,6 +244,54 @@ TEST_F(RestoredHiveTest, ChangeIsSeenInAHiveRestoredFromACompactedCopy) {
   }
   ASSERT_EQ(ApplyInChild(many), 0);
   EXPECT_EQ(Look(), L"L:One,Two A:changed D:d B:b");
+}
+
+class PublishedHiveTest : public TempStoreTest {};
+
+// A user who may not write the machine hive reads the copies that its writers publish, each of
+// which may bring several commits: what it remembers must not outlive any of them.
+TEST_F(PublishedHiveTest, ChangeIsSeenByAReaderOfThePublishedCopies) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
+  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  ASSERT_EQ(ApplyInChild(Layout(), HKEY_LOCAL_MACHINE), 0);
+  // Two commits that nobody published (made by LMDB alone, and changing nothing): the next writer
+  // publishes both in one copy, so from here on the copies are fewer than the commits.
+  ASSERT_EQ(SetAWithoutChangeRecord(machine_folder(), u"a"), 0);
+  ASSERT_EQ(SetAWithoutChangeRecord(machine_folder(), u"a"), 0);
+  const std::vector<std::wstring> expected = {kFirstLook, kFirstLook,
+                                              L"L:One,Two A:changed D:d B:b"};
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  // Looks when told to, each time twice (the second from what it remembers); a bit of the result
+  // for each look that found something else.
+  pid_t reader = StartChild([&] {
+    if (!DropRoot()) return 100;
+    int wrong = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      char signal;
+      if (read(go[0], &signal, 1) != 1) return 101;
+      if (Look(HKEY_LOCAL_MACHINE) != expected[i] || Look(HKEY_LOCAL_MACHINE) != expected[i]) {
+        wrong |= 1 << i;
+      }
+      if (write(done[1], "x", 1) != 1) return 102;
+    }
+    return wrong;
+  });
+  close(go[0]);
+  close(done[1]);  // so that a reader that ended early is an end of file, not a wait
+  auto look = [&] {
+    char signal;
+    return write(go[1], "x", 1) == 1 && read(done[0], &signal, 1) == 1;
+  };
+  EXPECT_TRUE(look());
+  EXPECT_EQ(TouchElsewhere(1, HKEY_LOCAL_MACHINE), 0);
+  EXPECT_TRUE(look());
+  EXPECT_EQ(ApplyInChild({SetText(L"Kept\\A", L"changed")}, HKEY_LOCAL_MACHINE), 0);
+  EXPECT_TRUE(look());
+  EXPECT_EQ(WaitForChild(reader), 0);
+  close(go[1]);
+  close(done[0]);
 }
 
 }  // namespace
