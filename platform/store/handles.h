@@ -22,9 +22,12 @@
 namespace orvanta::store {
 
 // The names of a key's sub-keys or values read so far, kept between calls so that listing n
-// names by index costs O(n); valid while the hive's version stays `version`.
+// names by index costs O(n); valid while the hive's state stays the one they were read in. That
+// takes the environment as well as the version: a handle inherited through fork by a child that
+// reads another environment (the published copies, once it dropped root) may meet the same number.
 struct Listing {
   bool started = false;
+  std::uint64_t serial = 0;
   std::uint64_t version = 0;
   ListCursor cursor;
   // Made when the listing starts. Once complete it is never changed again, so that it can be

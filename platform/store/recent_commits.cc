@@ -12,10 +12,20 @@ void RecentCommits::Learn(std::uint64_t serial, Tx& tx) {
     *this = RecentCommits{};
     serial_ = serial;
   }
-  // Mostly one commit, whose record is one lookup: no cursor to make.
   std::uint64_t seen = tx.SnapshotId();
+  // Records of commits later than the state read came with a restored compacted copy, which started
+  // the ids again; until this version's first commit removes them, those of the ids that the
+  // commits since reused (an older writer's, which write none) would pass for theirs.
+  if (tx.HasChangeRecordFrom(seen + 1)) {
+    changed_.clear();
+    read_up_to_ = std::max(read_up_to_, seen);
+    return;
+  }
+  // Mostly one commit, whose record is one lookup: no cursor to make.
   std::uint64_t id = std::max(changed_.empty() ? read_up_to_ + 1 : next(),
                               seen > kKeptChangeRecords ? seen - kKeptChangeRecords + 1 : 1);
+  // Fallen further behind than the records reach: the commits skipped are not known either.
+  if (!changed_.empty() && id > next()) changed_.clear();
   std::vector<std::uint64_t> keys;
   for (; id <= seen; ++id) {
     if (tx.GetChangeRecord(id, &keys) == ERROR_SUCCESS) {

@@ -40,12 +40,14 @@ LONG WithListing(KeyHandle& handle, Table table, std::size_t needed, Use&& use) 
   std::lock_guard<std::mutex> lock(handle.mutex);
   Listing& listing = handle.ListingOf(table);
   orvanta::store::HiveState state = hive.State();
-  bool current = listing.started && listing.version == state.version;
+  bool current =
+      listing.started && listing.serial == state.serial && listing.version == state.version;
   if (!current && state.serial != 0) {
     // The same key listed a moment ago, through this handle or another: the names are shared.
     if (auto names = orvanta::store::FindCachedListing(handle.root, state, handle.id, table)) {
       listing = Listing{};
       listing.started = true;
+      listing.serial = state.serial;
       listing.version = state.version;
       listing.cursor.complete = true;
       listing.names = std::move(names);
@@ -54,9 +56,11 @@ LONG WithListing(KeyHandle& handle, Table table, std::size_t needed, Use&& use) 
   }
   if (!current || (needed > listing.names->size() && !listing.cursor.complete)) {
     LONG status = hive.Read([&](Tx& tx) {
-      if (!listing.started || listing.version != tx.SnapshotId()) {
+      if (!listing.started || listing.serial != state.serial ||
+          listing.version != tx.SnapshotId()) {
         listing = Listing{};
         listing.started = true;
+        listing.serial = state.serial;
         listing.version = tx.SnapshotId();
         listing.names = std::make_shared<NameList>();
       }

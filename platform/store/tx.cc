@@ -32,6 +32,17 @@ struct ScopedCursor {
   }
 };
 
+// The first change record at or after that of transaction `from`, into `*found`; MDB_NOTFOUND when
+// there is none.
+int SeekChangeRecord(MDB_cursor* cursor, std::uint64_t from, std::uint64_t* found) {
+  const std::string key = ChangeRecordKey(from);
+  MDB_val k = View(key.data(), key.size());
+  MDB_val v;
+  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+  if (rc == MDB_SUCCESS && !ChangeRecordId(k.mv_data, k.mv_size, found)) rc = MDB_NOTFOUND;
+  return rc;
+}
+
 bool SameLongPrefix(const MDB_val& a, const MDB_val& b) {
   return IndexKeyIsLong(a.mv_size) && IndexKeyIsLong(b.mv_size) &&
          std::memcmp(a.mv_data, b.mv_data, kIndexKeyMaxBytes - 8) == 0;
@@ -409,34 +420,31 @@ LONG Tx::RecordChanges() {
   ScopedCursor scoped;
   if (int rc = mdb_cursor_open(txn_, db_, &scoped.cursor)) return Fail(rc);
   MDB_cursor* cursor = scoped.cursor;
-  // The first change record at or after `key`, if any.
-  auto seek = [&](const std::string& key, std::uint64_t* found) {
-    MDB_val k = View(key.data(), key.size());
-    MDB_val v;
-    int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
-    if (rc == MDB_SUCCESS && !ChangeRecordId(k.mv_data, k.mv_size, found)) rc = MDB_NOTFOUND;
-    return rc;
-  };
   // A record of this commit's id or a later one belongs to a history that this file no longer
   // has: a compacting copy (a restore from one) starts the transaction ids again. Its records
   // would speak for commits they do not describe, so all of them go.
-  std::uint64_t later = 0;
-  int rc = seek(ChangeRecordKey(id), &later);
+  std::uint64_t found = 0;
+  int rc = SeekChangeRecord(cursor, id, &found);
   if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND) return Fail(rc);
   const bool history_restarted = rc == MDB_SUCCESS;
-  const std::string first = ChangeRecordKey(0);
   for (;;) {
     // Sought afresh each time: the records to remove are a few at the start of the table.
-    std::uint64_t old = 0;
-    rc = seek(first, &old);
+    rc = SeekChangeRecord(cursor, 0, &found);
     if (rc == MDB_NOTFOUND) break;
     if (rc != MDB_SUCCESS) return Fail(rc);
-    if (!history_restarted && old + kKeptChangeRecords > id) break;
+    if (!history_restarted && found + kKeptChangeRecords > id) break;
     if ((rc = mdb_cursor_del(cursor, 0)) != MDB_SUCCESS) return Fail(rc);
   }
   if (!changed_.known()) return ERROR_SUCCESS;
   std::string key = ChangeRecordKey(id);
   return Put(key.data(), key.size(), EncodeChangeRecord(changed_.Sorted()));
+}
+
+bool Tx::HasChangeRecordFrom(std::uint64_t id) {
+  ScopedCursor scoped;
+  if (mdb_cursor_open(txn_, db_, &scoped.cursor) != MDB_SUCCESS) return true;
+  std::uint64_t found = 0;
+  return SeekChangeRecord(scoped.cursor, id, &found) != MDB_NOTFOUND;
 }
 
 LONG Tx::GetChangeRecord(std::uint64_t id, std::vector<std::uint64_t>* keys) {

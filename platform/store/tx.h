@@ -102,6 +102,9 @@ class Tx {
   // The keys that the change record of transaction `id` lists; ERROR_FILE_NOT_FOUND when there is
   // none, ERROR_BADDB when it is damaged.
   LONG GetChangeRecord(std::uint64_t id, std::vector<std::uint64_t>* keys);
+  // Whether there is a change record of transaction `id` or a later one (true too when that cannot
+  // be told).
+  bool HasChangeRecordFrom(std::uint64_t id);
 
  private:
   LONG Get(const void* key, std::size_t size, MDB_val* data);
