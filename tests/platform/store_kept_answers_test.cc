@@ -27,17 +27,6 @@ struct KeptAnswerCase {
 
 void PrintTo(const KeptAnswerCase& c, std::ostream* out) { *out << c.name; }
 
-// The keys that Look reads, as kFirstLook finds them.
-std::vector<Change> Layout() {
-  std::vector<Change> layout = {SetText(L"Kept\\A", L"a"), SetText(L"Kept\\L\\One", L"1"),
-                                SetText(L"Kept\\L\\Two", L"2"), SetText(L"Kept\\P\\Deep", L"d"),
-                                SetText(L"Kept\\Big\\K0", L"b")};
-  for (int i = 1; i < kBigTreeKeys; ++i) {
-    layout.push_back(Make(Change::Kind::kCreateKey, L"Kept\\Big\\K" + std::to_wstring(i)));
-  }
-  return layout;
-}
-
 class KeptAnswersTest : public TempStoreTest, public ::testing::WithParamInterface<KeptAnswerCase> {
  protected:
   void SetUp() override { ASSERT_EQ(Apply(Layout()), ERROR_SUCCESS); }
