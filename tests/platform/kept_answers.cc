@@ -88,8 +88,8 @@ std::wstring Joined(LONG status, const std::vector<std::wstring>& names) {
 
 namespace {
 
-template <typename List>
-std::wstring Listed(HKEY root, const wchar_t* path, List list) {
+std::wstring Listed(HKEY root, const wchar_t* path,
+                    LONG (*list)(HKEY, std::vector<std::wstring>*)) {
   HKEY key = nullptr;
   std::vector<std::wstring> names;
   LONG status = OpenKey(root, path, &key);
@@ -103,14 +103,10 @@ std::wstring Listed(HKEY root, const wchar_t* path, List list) {
 }  // namespace
 
 std::wstring ListedSubKeys(HKEY root, const wchar_t* path) {
-  return Listed(root, path,
-                [](HKEY key, std::vector<std::wstring>* names) { return ListSubKeys(key, names); });
+  return Listed(root, path, ListSubKeys);
 }
 
-std::wstring ListedValues(HKEY root, const wchar_t* path) {
-  return Listed(root, path,
-                [](HKEY key, std::vector<std::wstring>* names) { return ListValues(key, names); });
-}
+std::wstring ListedValues(HKEY root, const wchar_t* path) { return Listed(root, path, ListValues); }
 
 std::wstring Text(HKEY root, const wchar_t* path, const wchar_t* name) {
   std::wstring text;
