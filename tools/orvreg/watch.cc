@@ -26,8 +26,10 @@ constexpr const char* kName = "watch";
 using Values = std::map<std::wstring, RegValue>;
 using Tree = std::map<std::wstring, Values>;
 
-LONG ReadTree(const KeyName& top, bool recursive, Tree* tree) {
+// One walk, key by key; `*vanished` when a key or a value was gone by the time the walk reached it.
+LONG WalkTree(const KeyName& top, bool recursive, Tree* tree, bool* vanished) {
   tree->clear();
+  *vanished = false;
   LONG failure = ERROR_SUCCESS;
   WalkKeys(
       top, recursive,
@@ -37,8 +39,10 @@ LONG ReadTree(const KeyName& top, bool recursive, Tree* tree) {
         return true;
       },
       [&](const KeyName&, LONG status) {
-        // A key deleted while it was being read is simply gone; the next wake reads again.
-        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED) return true;
+        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED) {
+          *vanished = true;  // left out of the tree
+          return true;
+        }
         failure = status;
         return false;
       });
@@ -78,6 +82,25 @@ std::vector<RealChange> Differences(HKEY root, const Tree& before, const Tree& a
     ++new_key;
   }
   return changes;
+}
+
+// Each key is read in a state of its own, so a walk that a commit came in the middle of may hold
+// what was never there together: a key without the sub-key that was deleted with it, a key left out
+// for a value deleted between listing and reading it. Such a walk shows itself by what vanished
+// under it, and is read again until two readings agree (a key that is simply not there vanishes
+// the same way each time). Bounded, so that a store that keeps changing cannot hold the watcher.
+constexpr int kTreeReadings = 8;
+
+LONG ReadTree(const KeyName& top, bool recursive, Tree* tree) {
+  Tree previous;
+  bool vanished = false;
+  LONG status = WalkTree(top, recursive, tree, &vanished);
+  for (int reading = 1; status == ERROR_SUCCESS && vanished && reading < kTreeReadings; ++reading) {
+    previous = std::move(*tree);
+    status = WalkTree(top, recursive, tree, &vanished);
+    if (Differences(top.root, previous, *tree).empty()) break;
+  }
+  return status;
 }
 
 void PrintChanges(const std::vector<RealChange>& changes) {
