@@ -172,6 +172,9 @@ LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool crea
   env_ = std::exchange(o.env, nullptr);
   readers_ = std::make_unique<ReaderPool>(env_);
   data_fd_ = std::exchange(o.data_fd, -1);
+  writers_fd_ = EndOpening(o);
+  struct stat writers;
+  if (writers_fd_ >= 0 && fstat(writers_fd_, &writers) == 0) writers_id_ = IdOf(writers);
   db_ = o.db;
   folder_ = std::move(o.folder);
   generation_ = std::move(o.generation);
@@ -396,16 +399,18 @@ LONG Hive::BeginWrite(WriteLease* lease) {
   if (mode_ != Mode::kLive || !writable_) return ERROR_ACCESS_DENIED;
   lease->writing = std::unique_lock<std::mutex>(write_mutex_);
   // LMDB's writer lock lives in the lock file. Should that file have been replaced, writers of the
-  // old and the new one would hold different locks; the data file's flock is the same for both,
-  // and the check after them tells the one whose files are no longer the hive's. The flock comes
-  // first: the publication after a commit copies the hive, which takes LMDB's lock for a moment.
-  if (Flock(data_fd_, LOCK_EX) != 0) return TranslateError(errno, Direction::kWrite);
-  lease->locked_fd = data_fd_;
+  // old and the new one would hold different locks; the flock of writers.lock is the same for
+  // both, and the check after them tells the one whose files are no longer the hive's. The flock
+  // comes first: the publication after a commit copies the hive, which takes LMDB's lock for a
+  // moment.
+  if (Flock(writers_fd_, LOCK_EX) != 0) return TranslateError(errno, Direction::kWrite);
+  lease->locked_fd = writers_fd_;
   if (int rc = mdb_txn_begin(env_, nullptr, 0, &lease->txn)) {
     lease->txn = nullptr;
     return TranslateError(rc, Direction::kWrite);
   }
-  if (!folder_->StillLeadsTo({{kDataFile, data_id_}, {kLockFile, lock_id_}})) {
+  if (!folder_->StillLeadsTo(
+          {{kDataFile, data_id_}, {kLockFile, lock_id_}, {kWritersLockFile, writers_id_}})) {
     std::lock_guard<std::mutex> lock(mutex_);
     return Fail(folder_->path() +
                     ": replaced since this process opened it; restart the program to use "

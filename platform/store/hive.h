@@ -11,10 +11,11 @@
 // allocation, no system call) from the process's bounded pool of them (reader_pool.h), or the
 // thread's own on a published copy, which takes no slot in any reader table; a change is one write
 // transaction committed with a full sync before the call returns. Writers of a hive take an
-// exclusive flock on its data file, then LMDB's writer lock, and check that the hive's paths still
-// lead to the files they have open: a writer holding a lock file that was replaced since is refused (with a message to
-// restart) rather than write beside a writer of the new one. The machine hive's writer publishes
-// the committed state for its readers before it lets go.
+// exclusive flock on writers.lock (writers_lock.h), then LMDB's writer lock, and check that the
+// hive's paths still lead to the files they have open: a writer holding a lock file that was
+// replaced since is refused (with a message to restart) rather than write beside a writer of the
+// new one. The machine hive's writer publishes the committed state for its readers before it lets
+// go.
 #ifndef ORVANTA_PLATFORM_STORE_HIVE_H_
 #define ORVANTA_PLATFORM_STORE_HIVE_H_
 
@@ -129,9 +130,11 @@ class Hive {
   std::unique_ptr<ReaderPool> readers_;
   MDB_dbi db_ = 0;
   bool writable_ = false;
-  int data_fd_ = -1;  // the data file, for the writers' flock
-  FileId data_id_;    // the files the environment has open: a file put in place of either later
-  FileId lock_id_;    // is another hive, which this environment must not write as its own
+  int data_fd_ = -1;     // the data file
+  int writers_fd_ = -1;  // writers.lock, for the writers' flock (writers_lock.h)
+  FileId data_id_;     // the files the environment has open: a file put in place of any later
+  FileId lock_id_;     // is another hive, which this environment must not write as its own
+  FileId writers_id_;
   std::atomic<std::uint32_t> format_{0};
   std::atomic<std::uint64_t> format_txnid_{0};  // the transaction that format_ was read in
   std::uint64_t page_size_ = 0;

@@ -13,18 +13,8 @@
 namespace orvanta::store {
 namespace {
 
-constexpr char kNewLockFile[] = "lock.mdb.new";
-
 bool CanAccess(int folder, const char* name, int mode) {
   return faccessat(folder, name, mode, AT_EACCESS) == 0;
-}
-
-// Gives a lock file its pages: a new (empty) one its full size, an existing one the pages it
-// already has (never a new size: processes using it have mapped exactly that much).
-int Allocate(int fd) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return errno;
-  return posix_fallocate(fd, 0, info.st_size == 0 ? kLockFileBytes : info.st_size);
 }
 
 }  // namespace
@@ -80,8 +70,10 @@ bool HiveFolder::MayWrite() const {
   bool folder = CanAccess(fd_, ".", W_OK | X_OK);
   if (!Has(kDataFile)) return folder;
   if (shared_ && !folder) return false;
-  if (!CanAccess(fd_, kDataFile, R_OK | W_OK)) return false;
-  return Has(kLockFile) ? CanAccess(fd_, kLockFile, R_OK | W_OK) : folder;
+  for (const char* name : {kDataFile, kLockFile, kWritersLockFile}) {
+    if (Has(name) ? !CanAccess(fd_, name, R_OK | W_OK) : !folder) return false;
+  }
+  return true;
 }
 
 files::TrustRule HiveFolder::FileRule() const {
@@ -93,15 +85,44 @@ files::TrustRule HiveFolder::FileRule() const {
   return rule;
 }
 
-mode_t HiveFolder::FileMode(bool writers_only) const {
+mode_t HiveFolder::FileMode(OpenedBy by) const {
   if (!shared_) return 0600;
-  return writers_only && writer_group_ != files::kNoGroup ? 0664 : 0644;
+  bool group = writer_group_ != files::kNoGroup;
+  switch (by) {
+    case OpenedBy::kWriters:
+      return group ? 0660 : 0600;
+    case OpenedBy::kAll:
+      return group ? 0664 : 0644;
+    case OpenedBy::kReaders:
+      break;
+  }
+  return 0644;
 }
 
-int HiveFolder::OpenFile(const char* name, int flags, bool writers_only, files::Problem* problem,
+int HiveFolder::OpenFile(const char* name, int flags, OpenedBy by, files::Problem* problem,
                          bool* created) const {
-  return files::OpenFile(fd_, path_, name, flags, FileMode(writers_only), FileRule(), problem,
+  return files::OpenFile(fd_, path_, name, flags | O_NONBLOCK, FileMode(by), FileRule(), problem,
                          created);
+}
+
+bool HiveFolder::OpenToOthers(int fd) const {
+  struct stat info;
+  return fstat(fd, &info) != 0 || OpenToOthers(info);
+}
+
+bool HiveFolder::OpenToOthers(const struct stat& info) const {
+  if ((info.st_mode & 07777 & ~FileMode(OpenedBy::kWriters)) != 0) return true;
+  // Group permissions are the writers' only when the group is theirs.
+  return (info.st_mode & 0070) != 0 && (writer_group_ == files::kNoGroup ||
+                                         info.st_gid != writer_group_);
+}
+
+void HiveFolder::RestrictToWriters(int fd) const {
+  // Best effort: only the owner (or root) may change a mode, and a file left as it was is open
+  // to reading, not to writing; nothing that writers lock stays open to others (writers_lock.h).
+  struct stat info;
+  if (!shared_ && fstat(fd_, &info) == 0 && (info.st_mode & 0077) != 0) fchmod(fd_, 0700);
+  if (OpenToOthers(fd)) fchmod(fd, FileMode(OpenedBy::kWriters));
 }
 
 bool HiveFolder::StillLeadsTo(std::initializer_list<Named> files) const {
@@ -115,41 +136,6 @@ bool HiveFolder::StillLeadsTo(std::initializer_list<Named> files) const {
     }
   }
   return true;
-}
-
-namespace {
-
-// Opens `name` in the folder, making it when missing, and gives it its pages; a file this call
-// made is removed again when its pages cannot be had.
-LONG OpenAllocated(const HiveFolder& folder, const char* name, std::string* problem) {
-  files::Problem p;
-  bool created = false;
-  int fd = folder.OpenFile(name, O_RDWR | O_CREAT, true, &p, &created);
-  if (fd < 0) return Refused(p, problem);
-  int error = Allocate(fd);
-  close(fd);
-  if (error == 0) return ERROR_SUCCESS;
-  if (created) unlinkat(folder.fd(), name, 0);
-  *problem = folder.path() + "/" + name + ": cannot allocate it: " + std::strerror(error);
-  return TranslateError(error, Direction::kWrite);
-}
-
-}  // namespace
-
-LONG PrepareLockFile(const HiveFolder& folder, std::string* problem) {
-  struct stat info;
-  if (fstatat(folder.fd(), kLockFile, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-      (info.st_mode & S_IWOTH) == 0) {
-    return OpenAllocated(folder, kLockFile, problem);
-  }
-  // Made anew beside it and renamed over it, so that no process ever finds the name missing.
-  unlinkat(folder.fd(), kNewLockFile, 0);
-  if (LONG status = OpenAllocated(folder, kNewLockFile, problem)) return status;
-  if (renameat(folder.fd(), kNewLockFile, folder.fd(), kLockFile) == 0) return ERROR_SUCCESS;
-  int error = errno;
-  unlinkat(folder.fd(), kNewLockFile, 0);
-  *problem = folder.path() + "/" + kLockFile + ": cannot replace it: " + std::strerror(error);
-  return TranslateError(error, Direction::kWrite);
 }
 
 const char* MappingOf(FileId id) {

@@ -6,9 +6,14 @@
 // in it are checked likewise, the writers' group may own them too, and they are opened with
 // openat on the checked folder, never by path.
 //
-//   shared (machine) hive    folder 0755, data.mdb and lock.mdb 0644, snapshot.mdb and generation
-//                            0644; with an installer's group: group-writable, except the snapshot
+//   shared (machine) hive    folder 0755; the live environment (data.mdb, lock.mdb, writers.lock)
+//                            0600; what its readers open (snapshot.mdb, generation) 0644; with
+//                            an installer's group: folder 2775, live files 0660, generation 0664
 //   private (user) hive      folder 0700, files 0600
+//
+// Nobody who may not write a hive can open a file of its live environment, so nobody who may not
+// write it can hold a lock that its writers wait for (flock and fcntl read locks need only a
+// descriptor that reads).
 #ifndef ORVANTA_PLATFORM_STORE_HIVE_FILES_H_
 #define ORVANTA_PLATFORM_STORE_HIVE_FILES_H_
 
@@ -26,6 +31,7 @@ namespace orvanta::store {
 
 inline constexpr char kDataFile[] = "data.mdb";
 inline constexpr char kLockFile[] = "lock.mdb";
+inline constexpr char kWritersLockFile[] = "writers.lock";
 // The reader table of a hive: enough for every ordinary program (each process draws at most
 // kReadersPerProcess from it, whatever its number of threads). A new lock file is allocated to
 // exactly LMDB's size for it, a 192-byte header and 64 bytes a reader: 64 pages.
@@ -39,6 +45,13 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 FileId IdOf(const struct stat& info);
+
+// Who opens a file of the hive, which decides the mode it is made with.
+enum class OpenedBy {
+  kWriters,  // the live environment: its writers alone
+  kAll,      // written by the writers, read by everyone (the generation)
+  kReaders,  // made by a writer once, then only read by everyone (the published copies)
+};
 
 // A refused check or a failed call as an error code (ERROR_ACCESS_DENIED for a check), with its
 // account in `problem`.
@@ -62,18 +75,28 @@ class HiveFolder {
 
   // Whether `name` exists in the folder.
   bool Has(const char* name) const;
-  // Whether this process may write the hive: its data and lock files when they exist, else the
-  // folder, to make them.
+  // Whether this process may write the hive: its live files when they exist, else the folder, to
+  // make them.
   bool MayWrite() const;
 
-  // Opens `name` in the folder with `flags` (see files::OpenFile), checked as a hive file; a new
-  // one gets the hive's mode for it (`writers_only`: the live files, else the published ones).
-  // -1 with `problem` filled when it is missing (error ENOENT) or refused.
-  int OpenFile(const char* name, int flags, bool writers_only, files::Problem* problem,
+  // Opens `name` in the folder with `flags` (see files::OpenFile; O_NONBLOCK is added, so that a
+  // FIFO in place of a file is refused at once rather than waited on), checked as a hive file; a
+  // new one gets the hive's mode for the files `by` opens. -1 with `problem` filled when it is
+  // missing (error ENOENT) or refused.
+  int OpenFile(const char* name, int flags, OpenedBy by, files::Problem* problem,
                bool* created = nullptr) const;
 
-  // The mode of a new file of the hive.
-  mode_t FileMode(bool writers_only) const;
+  // The mode of a new file of the hive that `by` opens.
+  mode_t FileMode(OpenedBy by) const;
+
+  // Whether the file open as `fd` (or described by `info`) may be opened by someone who may not
+  // write the hive: its mode gives more than FileMode(kWriters) does.
+  bool OpenToOthers(int fd) const;
+  bool OpenToOthers(const struct stat& info) const;
+
+  // Brings the folder and the live file open as `fd` to the modes of a live environment, where
+  // this process may (an earlier version made the machine hive's live files readable by all).
+  void RestrictToWriters(int fd) const;
 
   // Whether the folder's path, and the names of `files` in it, still lead to the folder and to
   // those files: false once any was replaced (a restore, a lock file made anew) since this
@@ -93,13 +116,6 @@ class HiveFolder {
   gid_t writer_group_ = files::kNoGroup;
   FileId id_;
 };
-
-// Makes sure the lock file exists with every page of it allocated (LMDB maps it and writes to it
-// through the map: a page that the file system cannot supply would kill the process with SIGBUS),
-// and that nobody else can write it. A lock file that other users may write (left by an earlier
-// version of the library) is replaced, not repaired: a user may still hold it open for writing.
-// ERROR_DISK_FULL when the pages cannot be had.
-LONG PrepareLockFile(const HiveFolder& folder, std::string* problem);
 
 // Where this process maps the file `id` from its start (LMDB keeps the address to itself unless
 // the map is fixed), or null when that cannot be told.

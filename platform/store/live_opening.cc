@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/files/flock.h"
 #include "platform/store/data_file.h"
 #include "platform/store/errors.h"
 #include "platform/store/hive_format.h"
+#include "platform/store/writers_lock.h"
 
 namespace orvanta::store {
 
@@ -28,11 +30,13 @@ LONG Failed(LiveOpening& o, const char* what, int code, LONG status) {
 LiveOpening::~LiveOpening() {
   if (env != nullptr) mdb_env_close(env);
   if (data_fd >= 0) close(data_fd);
+  if (int fd = EndOpening(*this); fd >= 0) close(fd);
 }
 
 LONG OpenDataFile(LiveOpening& o, bool create) {
   files::Problem p;
-  o.data_fd = o.folder->OpenFile(kDataFile, O_RDONLY | (create ? O_CREAT : 0), true, &p);
+  o.data_fd =
+      o.folder->OpenFile(kDataFile, O_RDONLY | (create ? O_CREAT : 0), OpenedBy::kWriters, &p);
   if (o.data_fd < 0) return p.error == ENOENT ? ERROR_FILE_NOT_FOUND : Refused(p, &o.problem);
   MetaPage meta;
   LONG checked = CheckDataFile(o.data_fd, o.folder->path() + "/" + kDataFile, &meta, &o.problem);
@@ -43,12 +47,22 @@ LONG OpenDataFile(LiveOpening& o, bool create) {
 LONG PrepareSideFiles(LiveOpening& o) {
   if (!o.writable) {
     files::Problem p;
-    int lock = o.folder->OpenFile(kLockFile, O_RDONLY, true, &p);
+    int lock = o.folder->OpenFile(kLockFile, O_RDONLY, OpenedBy::kWriters, &p);
     if (lock < 0) return p.error == ENOENT ? ERROR_SUCCESS : Refused(p, &o.problem);
     close(lock);
     return ERROR_SUCCESS;
   }
-  if (LONG status = PrepareLockFile(*o.folder, &o.problem)) return status;
+  if (LONG status = OpenWritersLock(*o.folder, &o.writers_fd, &o.problem)) return status;
+  // Nobody but the writers can open writers.lock, so this waits at most for a writer's commit.
+  if (Flock(o.writers_fd, LOCK_EX) != 0) {
+    o.problem = o.folder->path() + "/" + kWritersLockFile + ": cannot lock";
+    return ERROR_WRITE_FAULT;
+  }
+  o.locked = true;
+  o.folder->RestrictToWriters(o.data_fd);
+  if (LONG status = PrepareLockFile(*o.folder, o.writers_fd, o.data_fd, &o.lock_id, &o.problem)) {
+    return status;
+  }
   if (!o.folder->shared()) return ERROR_SUCCESS;
   o.generation = std::make_unique<Generation>();
   return o.generation->Open(*o.folder, true, &o.problem);
@@ -64,7 +78,7 @@ LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers)
   unsigned flags = MDB_NOTLS | (o.writable ? 0u : unsigned{MDB_RDONLY});
   const std::string& path = o.folder->path();
   if (int rc = mdb_env_open(o.env, PathOfDescriptor(o.folder->fd(), path).c_str(), flags,
-                            o.folder->FileMode(true))) {
+                            o.folder->FileMode(OpenedBy::kWriters))) {
     LONG status = TranslateError(rc, Direction::kRead);
     return Failed(o, status == ERROR_BADDB ? "not a readable registry hive" : "cannot open", rc,
                   status);
@@ -73,8 +87,9 @@ LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers)
   struct stat opened, ours, lock;
   if (mdb_env_get_fd(o.env, &lmdb_fd) != 0 || fstat(lmdb_fd, &opened) != 0 ||
       fstat(o.data_fd, &ours) != 0 || IdOf(opened) != IdOf(ours) ||
-      fstatat(o.folder->fd(), kLockFile, &lock, AT_SYMLINK_NOFOLLOW) != 0) {
-    o.problem = path + "/" + kDataFile + ": replaced while it was being opened";
+      fstatat(o.folder->fd(), kLockFile, &lock, AT_SYMLINK_NOFOLLOW) != 0 ||
+      (o.writable && IdOf(lock) != o.lock_id)) {
+    o.problem = path + ": replaced while it was being opened";
     return ERROR_BADDB;
   }
   o.data_id = IdOf(ours);
@@ -103,19 +118,15 @@ LONG PublishIfBehind(LiveOpening& o) {
       o.generation->PublishedTxnid() == o.txnid) {
     return ERROR_SUCCESS;
   }
-  if (Flock(o.data_fd, LOCK_EX) != 0) {
-    o.problem = o.folder->path() + "/" + kDataFile + ": cannot lock";
-    return ERROR_WRITE_FAULT;
-  }
   MDB_envinfo info;
   mdb_env_info(o.env, &info);
-  LONG status = ERROR_SUCCESS;
-  // A writer between its commit and its publication held the lock meanwhile: look again.
-  if (o.generation->PublishedTxnid() != info.me_last_txnid) {
-    status = Publish(o.env, *o.folder, *o.generation, info.me_last_txnid, &o.problem);
-  }
-  Flock(o.data_fd, LOCK_UN);
-  return status;
+  return Publish(o.env, *o.folder, *o.generation, info.me_last_txnid, &o.problem);
+}
+
+int EndOpening(LiveOpening& o) {
+  if (o.locked) Flock(o.writers_fd, LOCK_UN);
+  o.locked = false;
+  return std::exchange(o.writers_fd, -1);
 }
 
 }  // namespace orvanta::store

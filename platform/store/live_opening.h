@@ -20,7 +20,9 @@ namespace orvanta::store {
 struct LiveOpening {
   std::unique_ptr<HiveFolder> folder;
   bool writable = false;
-  int data_fd = -1;  // the data file, for the writers' flock
+  int data_fd = -1;     // the data file
+  int writers_fd = -1;  // writers: writers.lock, flocked until the opening ends (writers_lock.h)
+  bool locked = false;
   MDB_env* env = nullptr;
   MDB_dbi db = 0;
   std::unique_ptr<Generation> generation;  // machine-hive writers: the readers' generation
@@ -41,7 +43,8 @@ struct LiveOpening {
 // unless `create`.
 LONG OpenDataFile(LiveOpening& o, bool create);
 
-// Writers: the lock file allocated (and replaced when everyone may write it) and, for the machine
+// Writers: the writers' flock taken for the rest of the opening, the live files brought to the
+// writers' modes, the lock file made for the writers alone (writers_lock.h) and, for the machine
 // hive, the generation file mapped for writing. Readers of their own hive: the lock file checked.
 LONG PrepareSideFiles(LiveOpening& o);
 
@@ -54,8 +57,11 @@ LONG ReadFormatAtOpen(LiveOpening& o);
 
 // A writer that finds the readers' copy behind the hive (nothing published yet, or a writer that
 // died between its commit and its publication) publishes it. No other thread of this process can
-// write before the hive is open; other processes are kept out by the data file's flock.
+// write before the hive is open; other processes are kept out by the writers' flock.
 LONG PublishIfBehind(LiveOpening& o);
+
+// Lets go of the writers' flock and hands writers.lock over: the opening is complete.
+int EndOpening(LiveOpening& o);
 
 }  // namespace orvanta::store
 

@@ -30,8 +30,8 @@ Generation::~Generation() {
 LONG Generation::Open(const HiveFolder& folder, bool writer, std::string* problem) {
   files::Problem p;
   bool created = false;
-  int fd = folder.OpenFile(kGenerationFile, writer ? O_RDWR | O_CREAT : O_RDONLY, true, &p,
-                           &created);
+  int fd = folder.OpenFile(kGenerationFile, writer ? O_RDWR | O_CREAT : O_RDONLY, OpenedBy::kAll,
+                           &p, &created);
   if (fd < 0) {
     if (p.error == ENOENT) return ERROR_FILE_NOT_FOUND;
     return Refused(p, problem);
@@ -77,7 +77,7 @@ LONG Publish(MDB_env* env, const HiveFolder& folder, Generation& generation, std
   unlinkat(folder.fd(), kNewPreviousFile, 0);
   files::Problem p;
   bool created = false;
-  int fd = folder.OpenFile(kNewSnapshotFile, O_RDWR | O_CREAT, false, &p, &created);
+  int fd = folder.OpenFile(kNewSnapshotFile, O_RDWR | O_CREAT, OpenedBy::kReaders, &p, &created);
   if (fd < 0) return Refused(p, problem);
   // A plain copy, page for page: made in half the time of a compacted one, and its pages are
   // where readers find them fastest.
@@ -112,7 +112,7 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
                   std::shared_ptr<Snapshot>* snapshot, std::string* problem) {
   std::string path = folder.path() + "/" + kSnapshotFile;
   files::Problem p;
-  int fd = folder.OpenFile(kSnapshotFile, O_RDONLY, false, &p);
+  int fd = folder.OpenFile(kSnapshotFile, O_RDONLY, OpenedBy::kReaders, &p);
   if (fd < 0) {
     if (p.error != ENOENT) return Refused(p, problem);
     *problem = path + ": missing, though a copy was published";

@@ -185,7 +185,10 @@ TEST_F(StoreProcessTest, MachineHiveIsReadableButNotWritableForOtherUsers) {
   ASSERT_EQ(WriteText(HKEY_LOCAL_MACHINE, L"Software\\Kelvane\\Orvanta", L"Version", L"4.0"),
             ERROR_SUCCESS);
   EXPECT_EQ(ModeOf(machine_folder()), 0755u);
-  for (const char* file : {"data.mdb", "lock.mdb", "snapshot.mdb", "generation"}) {
+  for (const char* file : {"data.mdb", "lock.mdb", "writers.lock"}) {
+    EXPECT_EQ(ModeOf(machine_folder() + "/" + file), 0600u) << file;
+  }
+  for (const char* file : {"snapshot.mdb", "generation"}) {
     EXPECT_EQ(ModeOf(machine_folder() + "/" + file), 0644u) << file;
   }
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Mine", L"v", L"1"), ERROR_SUCCESS);
@@ -232,7 +235,7 @@ TEST_F(StoreProcessTest, MachineHiveStaysReadableWhenItsLockFileIsMadeAgain) {
   // Removed while no process uses the hive, as LMDB allows (a restore may bring only data.mdb).
   ASSERT_EQ(unlink((machine_folder() + "/lock.mdb").c_str()), 0);
   ASSERT_EQ(RunInChild([] { return WriteText(HKEY_LOCAL_MACHINE, L"Software", L"v", L"2"); }), 0);
-  EXPECT_EQ(ModeOf(machine_folder() + "/lock.mdb"), 0644u);
+  EXPECT_EQ(ModeOf(machine_folder() + "/lock.mdb"), 0600u);
   EXPECT_EQ(RunInChild([] {
               if (!DropRoot()) return 10;
               std::wstring text;

@@ -104,7 +104,10 @@ TEST_F(StoreTrustTest, UserWhoMayNotWriteTheMachineHiveCanWriteNothingInItAndSee
   EXPECT_EQ(WaitForChild(child), 0);
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
   EXPECT_EQ(ModeOf(folder), 0755u);
-  for (const std::string& name : FilesIn(folder)) EXPECT_EQ(ModeOf(folder + "/" + name), 0644u);
+  for (const std::string& name : FilesIn(folder)) {
+    bool published = name.rfind("snapshot.", 0) == 0 || name == "generation";
+    EXPECT_EQ(ModeOf(folder + "/" + name), published ? 0644u : 0600u) << name;
+  }
 }
 
 // Folders and files that are symbolic links, belong to another user or may be written by others
@@ -195,7 +198,9 @@ TEST_F(StoreTrustTest, MembersOfTheInstallersGroupWriteTheMachineHive) {
   ASSERT_EQ(chmod(machine_folder().c_str(), 0775), 0);
   ASSERT_EQ(RunInChild([] { return WriteText(HKEY_LOCAL_MACHINE, kKey, L"v", L"1") ? 1 : 0; }),
             0);
-  EXPECT_EQ(ModeOf(machine_folder() + "/data.mdb"), 0664u);
+  EXPECT_EQ(ModeOf(machine_folder() + "/data.mdb"), 0660u);
+  EXPECT_EQ(ModeOf(machine_folder() + "/writers.lock"), 0660u);
+  EXPECT_EQ(ModeOf(machine_folder() + "/generation"), 0664u);
   EXPECT_EQ(ModeOf(machine_folder() + "/snapshot.mdb"), 0644u);
   EXPECT_EQ(RunInChild([] {
               if (!DropRoot()) return 10;
@@ -240,7 +245,7 @@ TEST_F(StoreTrustTest, LockFileThatEveryoneMayWriteIsReplaced) {
   struct stat after;
   ASSERT_EQ(stat(lock.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mode & 07777, 0644u);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
 }
 
 // A writer killed while making the generation file leaves it short; the next writer completes it

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/store/hive_files.h"
@@ -94,7 +95,15 @@ void CheckHive(store::Root root, Tally* tally) {
     return;
   }
   bool any = false;
+  // The live environment is for its writers alone; the others read, and check, what is published.
+  bool live_closed = folder.shared() && !folder.MayWrite();
   for (const char* file : kHiveFiles) {
+    if (live_closed && file == std::string_view(store::kDataFile) && folder.Has(file)) {
+      std::printf("%s: %s: readable by the hive's writers alone: its published copy is checked\n",
+                  name, Printable(location.folder + "/" + file).c_str());
+      any = true;
+      continue;
+    }
     store::HiveReport report;
     status = store::VerifyHiveFile(folder, file, &report, &problem);
     if (status == ERROR_FILE_NOT_FOUND) continue;
