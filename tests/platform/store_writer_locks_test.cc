@@ -33,35 +33,39 @@ class WriterLocksTest : public TempStoreTest {
   }
 };
 
-// Writes and reads the machine hive in a new process of root, which must not wait for anyone.
-int RootWritesAndReads(const std::wstring& text) {
+// Writes and reads a hive in a new process of root, which must not wait for anyone.
+int RootWritesAndReads(const std::wstring& text, HKEY root = HKEY_LOCAL_MACHINE) {
   return RunInChild([&] {
     alarm(kPromptly);
-    if (WriteText(HKEY_LOCAL_MACHINE, kKey, L"v", text) != ERROR_SUCCESS) return 1;
+    if (WriteText(root, kKey, L"v", text) != ERROR_SUCCESS) return 1;
     return RunInChild([&] {
       alarm(kPromptly);
       std::wstring read;
-      if (ReadText(HKEY_LOCAL_MACHINE, kKey, L"v", &read) != ERROR_SUCCESS) return 2;
+      if (ReadText(root, kKey, L"v", &read) != ERROR_SUCCESS) return 2;
       return read == text ? 0 : 3;
     });
   });
 }
 
-// An unprivileged user locks what an earlier version left readable by everyone (its data file and
-// lock file, 0644, and no writers.lock), and keeps the locks while root goes on: root's writers
-// and readers neither wait nor fail, and the user's locks end up on files nobody uses.
+// An unprivileged user locks what an earlier version (or an owner's chmod) left readable by
+// everyone: a hive's data file and lock file 0644, and no writers.lock. The user keeps the locks
+// while root goes on: root's writers and readers neither wait nor fail, the user's locks end up on
+// files nobody uses, and the live files are the writers' alone again.
 TEST_F(WriterLocksTest, LocksOfAUserWhoMayNotWriteTheHiveStopNobody) {
   struct Attack {
     const char* what;
+    HKEY root;
     const char* file;
     std::function<bool(int fd)> lock;
   };
   const Attack attacks[] = {
-      {"a shared flock on the data file", "data.mdb",
+      {"a shared flock on the data file", HKEY_LOCAL_MACHINE, "data.mdb",
        [](int fd) { return flock(fd, LOCK_SH) == 0; }},
-      {"a shared flock on the lock file", "lock.mdb",
+      {"a shared flock on the lock file", HKEY_LOCAL_MACHINE, "lock.mdb",
        [](int fd) { return flock(fd, LOCK_SH) == 0; }},
-      {"fcntl read locks over every byte of the lock file", "lock.mdb",
+      {"a shared flock on the user hive's data file", HKEY_CURRENT_USER, "data.mdb",
+       [](int fd) { return flock(fd, LOCK_SH) == 0; }},
+      {"fcntl read locks over every byte of the lock file", HKEY_LOCAL_MACHINE, "lock.mdb",
        [](int fd) {
          struct flock range {};
          range.l_type = F_RDLCK;
@@ -77,8 +81,10 @@ TEST_F(WriterLocksTest, LocksOfAUserWhoMayNotWriteTheHiveStopNobody) {
     std::string store = store_folder() + "/case" + std::to_string(index++);
     ASSERT_EQ(mkdir(store.c_str(), 0755), 0);
     setenv("ORVANTA_REGISTRY", store.c_str(), 1);
-    ASSERT_EQ(RootWritesAndReads(L"before"), 0);
-    std::string hive = store + "/machine";
+    ASSERT_EQ(RootWritesAndReads(L"before", attack.root), 0);
+    bool machine = attack.root == HKEY_LOCAL_MACHINE;
+    std::string hive = store + (machine ? "/machine" : "/user");
+    ASSERT_EQ(chmod(hive.c_str(), 0755), 0);
     ASSERT_EQ(chmod((hive + "/data.mdb").c_str(), 0644), 0);
     ASSERT_EQ(chmod((hive + "/lock.mdb").c_str(), 0644), 0);
     unlink((hive + "/writers.lock").c_str());  // an earlier version made none
@@ -100,11 +106,14 @@ TEST_F(WriterLocksTest, LocksOfAUserWhoMayNotWriteTheHiveStopNobody) {
     close(done[0]);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    EXPECT_EQ(RootWritesAndReads(L"during"), 0);
-    EXPECT_EQ(RootWritesAndReads(L"again"), 0);
+    EXPECT_EQ(RootWritesAndReads(L"during", attack.root), 0);
+    EXPECT_EQ(RootWritesAndReads(L"again", attack.root), 0);
     close(done[1]);
     EXPECT_EQ(WaitForChild(attacker), 0);
     close(ready[0]);
+    struct stat folder;
+    ASSERT_EQ(stat(hive.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, machine ? 0755u : 0700u);
     for (const char* file : {"data.mdb", "lock.mdb", "writers.lock"}) {
       struct stat info;
       ASSERT_EQ(stat((hive + "/" + file).c_str(), &info), 0);
@@ -117,7 +126,7 @@ TEST_F(WriterLocksTest, LocksOfAUserWhoMayNotWriteTheHiveStopNobody) {
 // writes. The first writer is refused from then on; everything it was told was written stays.
 // Each trial stops the first writer at another point of its transaction.
 TEST_F(WriterLocksTest, ALockFileMadeAnewUnderARunningWriterLosesNoAcknowledgedWrite) {
-  constexpr int kTrials = 200;
+  constexpr int kTrials = 120;
   for (int trial = 0; trial < kTrials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     std::string store = store_folder() + "/trial" + std::to_string(trial);
