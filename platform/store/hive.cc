@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/flock.h"
+#include "platform/store/data_file.h"
 #include "platform/store/hive_format.h"
 #include "platform/store/live_opening.h"
 #include "platform/store/records.h"
@@ -417,6 +418,7 @@ LONG Hive::BeginWrite(WriteLease* lease) {
                     "the new hive",
                 ERROR_BADDB);
   }
+  if (LONG status = CheckBuildsOnNewest(lease->txn)) return status;
   std::uint32_t format = kNoFormat;
   std::string why;
   if (LONG status = ReadFormat(lease->txn, db_, &format, &why)) {
@@ -427,6 +429,27 @@ LONG Hive::BeginWrite(WriteLease* lease) {
   if (LONG status = CheckLiveState(lease->txn, true, &lease->context)) return status;
   lease->context.checksums = true;  // written in the current format from here on
   return BringToCurrentFormat(lease->txn, db_, format);
+}
+
+// A write transaction builds on the transaction id that the lock file holds. Should that be older
+// than the newest commit in the data file (one made by a writer that did not share this lock file),
+// its commit would overwrite that commit's meta page and reuse its pages: refused instead.
+LONG Hive::CheckBuildsOnNewest(MDB_txn* txn) {
+  if (map_begin_ == nullptr) return ERROR_SUCCESS;
+  const auto* file = reinterpret_cast<const unsigned char*>(map_begin_);
+  MetaPage first, second;
+  if (!ParseMetaPage(file, kMetaBytes, &first) ||
+      !ParseMetaPage(file + page_size_, kMetaBytes, &second)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Fail(folder_->path() + "/" + kDataFile + ": damaged (a meta page is not valid)",
+                ERROR_BADDB);
+  }
+  if (std::max(first.txnid, second.txnid) + 1 == mdb_txn_id(txn)) return ERROR_SUCCESS;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Fail(folder_->path() + "/" + kLockFile +
+                  ": behind the data file, which a writer changed without it; restart the "
+                  "programs that use the hive",
+              ERROR_BADDB);
 }
 
 LONG Hive::Commit(WriteLease* lease) {

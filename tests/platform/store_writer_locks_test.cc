@@ -2,6 +2,7 @@
 // lock file made anew under a running writer never loses what that writer acknowledged.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <lmdb.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -179,6 +180,50 @@ TEST_F(WriterLocksTest, ALockFileMadeAnewUnderARunningWriterLosesNoAcknowledgedW
               0)
         << "acknowledged up to " << last;
   }
+}
+
+// Commits one record to the hive in `folder` through LMDB without its lock file, as a writer that
+// shared no lock file with the others would; true when it did.
+bool CommitWithoutTheLockFile(const std::string& folder, const std::string& name) {
+  return RunInChild([&] {
+           MDB_env* env = nullptr;
+           MDB_txn* txn = nullptr;
+           MDB_dbi db = 0;
+           if (mdb_env_create(&env) || mdb_env_open(env, folder.c_str(), MDB_NOLOCK, 0600) ||
+               mdb_txn_begin(env, nullptr, 0, &txn) || mdb_dbi_open(txn, nullptr, 0, &db)) {
+             return 1;
+           }
+           MDB_val key{name.size(), const_cast<char*>(name.data())};
+           MDB_val data{1, const_cast<char*>("x")};
+           if (mdb_put(txn, db, &key, &data, 0) || mdb_txn_commit(txn)) return 2;
+           mdb_env_close(env);
+           return 0;
+         }) == 0;
+}
+
+bool HasRecord(const std::string& folder, const std::string& name) {
+  return RunInChild([&] {
+           MDB_env* env = nullptr;
+           MDB_txn* txn = nullptr;
+           MDB_dbi db = 0;
+           MDB_val key{name.size(), const_cast<char*>(name.data())};
+           MDB_val data;
+           if (mdb_env_create(&env) || mdb_env_open(env, folder.c_str(), MDB_NOLOCK | MDB_RDONLY,
+                                                    0600) ||
+               mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) || mdb_dbi_open(txn, nullptr, 0, &db)) {
+             return 1;
+           }
+           return mdb_get(txn, db, &key, &data) == 0 ? 0 : 2;
+         }) == 0;
+}
+
+// A process whose lock file is behind the data file (another writer committed without it) would
+// build its next commit on the state before that one, overwriting it: its writes are refused.
+TEST_F(WriterLocksTest, AWriterWhoseLockFileIsBehindTheDataFileIsRefused) {
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, kKey, L"v", L"1"), ERROR_SUCCESS);
+  ASSERT_TRUE(CommitWithoutTheLockFile(user_folder(), "~written beside"));
+  EXPECT_EQ(WriteText(HKEY_CURRENT_USER, kKey, L"v", L"2"), ERROR_BADDB);
+  EXPECT_TRUE(HasRecord(user_folder(), "~written beside"));
 }
 
 // A member of the writers' group puts a FIFO in place of a file that the hive's readers open:
