@@ -16,7 +16,10 @@ using Bytes = std::vector<BYTE>;
 
 // Reads a value whole when `accepts(type)`: a small one with one query, a larger one by the
 // two-query protocol (type and size, then exactly that many bytes), so that a value of another
-// type is refused before anything is allocated for it. On failure `data` is unchanged.
+// type is refused before anything is allocated for it. A value that another process lengthens
+// between the queries is asked for again with its new size, so that the read gives it as it
+// stood at one moment; only one lengthened before each of a few dozen tries fails. On failure
+// `data` is unchanged.
 bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data);
 
 // The types that the text reads take: REG_SZ and REG_EXPAND_SZ.
