@@ -68,6 +68,12 @@ bool QueryLarge(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Byte
   return false;
 }
 
+// Whether a value of `type` and `size` bytes is one that QueryBinary reads into the caller's
+// buffer of `capacity` bytes.
+bool TakesBinary(DWORD type, DWORD size, const void* buffer, DWORD capacity) {
+  return type == REG_BINARY && size <= capacity && (buffer != nullptr || size == 0);
+}
+
 // The bytes of the text up to its first zero character (all of them when there is none).
 std::size_t TextBytes(const BYTE* data, std::size_t size) {
   for (std::size_t i = 0; i + 1 < size; i += 2) {
@@ -91,18 +97,21 @@ bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Byte
 }
 
 bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size) {
-  DWORD type = 0;
+  DWORD type = REG_NONE;
   DWORD stored = 0;
-  bool found = RegQueryValueExW(key, name, nullptr, &type, nullptr, &stored) == ERROR_SUCCESS;
-  if (!found || type != REG_BINARY || stored > *size || (buffer == nullptr && stored != 0)) {
-    *size = found ? stored : 0;
-    return false;
+  LONG status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &stored);
+  if (status == ERROR_SUCCESS && TakesBinary(type, stored, buffer, *size)) {
+    // Another process may change the value in between. The answer is then the one that its new
+    // state gives: read, or refused with its size (ERROR_MORE_DATA gives that too).
+    stored = *size;
+    status = RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(buffer), &stored);
+    if (status == ERROR_SUCCESS && TakesBinary(type, stored, buffer, *size)) {
+      *size = stored;
+      return true;
+    }
   }
-  DWORD read = *size;
-  bool ok = RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(buffer), &read) ==
-            ERROR_SUCCESS;
-  *size = ok ? read : stored;
-  return ok;
+  *size = status == ERROR_SUCCESS || status == ERROR_MORE_DATA ? stored : 0;
+  return false;
 }
 
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }

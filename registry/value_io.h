@@ -27,7 +27,8 @@ bool IsText(DWORD type);
 
 // A REG_BINARY value into `buffer`, `*size` its capacity in and the size out. When the value is
 // missing, of another type or larger than the capacity: false, with the stored size in `*size`
-// (0 for a missing value) and the buffer untouched.
+// (0 for a missing value) and the buffer untouched. A value that another process changes between
+// the size query and the data query gives the answer that its new state gives.
 bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size);
 
 // Stored text up to its first zero character or the end of the data.

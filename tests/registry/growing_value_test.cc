@@ -190,6 +190,30 @@ TEST_F(GrowingValueTest, AValueEmptiedAndLengthenedAgainMeanwhileIsReadInItsLast
   }
 }
 
+TEST_F(GrowingValueTest, ABinaryValueThatOutgrowsTheBufferMeanwhileIsReportedWithItsNewSize) {
+  // The caller asked for the size first and made a buffer of just that, as a caller does.
+  const Bytes from = Utf16(kShort);
+  const Bytes to = Utf16(kLong);
+  for (auto read_binary : {KeyBinary, ProfileBinary}) {
+    int nth = 1;
+    for (;; ++nth) {
+      SCOPED_TRACE("commit before query " + std::to_string(nth));
+      Bytes buffer(from.size(), 0xEE);
+      DWORD size = static_cast<DWORD>(buffer.size());
+      int result = 0;
+      if (!CommittedDuring(nth, REG_BINARY, from, to,
+                           [&] { result = read_binary(buffer.data(), &size); })) {
+        break;
+      }
+      // As if the value had been the longer one from the start.
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(size, to.size());
+      EXPECT_EQ(buffer, Bytes(from.size(), 0xEE));
+    }
+    EXPECT_GT(nth, 2) << "no commit came between two queries";
+  }
+}
+
 TEST_F(GrowingValueTest, AValueLengthenedBeforeEveryQueryIsGivenUpAfterSomeTries) {
   // Far more commits than a read may wait for: a read still going after them all would wait
   // for ever on a writer that never stops.
