@@ -12,7 +12,7 @@
 #include "platform/registry.h"
 #include "platform/store/testing.h"
 #include "tests/registry/key_test.h"
-#include "tests/support/child_process.h"
+#include "tests/support/commit_between.h"
 #include "tests/support/store_helpers.h"
 
 namespace orvanta::testing {
@@ -117,34 +117,17 @@ const Reader kReaders[] = {
 
 class GrowingValueTest : public KeyTest {
  protected:
-  static void Store(DWORD type, const Bytes& data) {
-    ASSERT_EQ(StoreValue(HKEY_LOCAL_MACHINE, Product(kKey), kName, type, data), ERROR_SUCCESS);
-  }
-
-  // Has another process store the value, now.
-  static void CommitElsewhere(DWORD type, const Bytes& data) {
-    EXPECT_EQ(RunInChild([&] {
-                return StoreValue(HKEY_LOCAL_MACHINE, Product(kKey), kName, type, data) ==
-                               ERROR_SUCCESS
-                           ? 0
-                           : 1;
-              }),
-              0);
+  static bool Store(DWORD type, const Bytes& data) {
+    return StoreValue(HKEY_LOCAL_MACHINE, Product(kKey), kName, type, data) == ERROR_SUCCESS;
   }
 
   // Stores `from`, runs `read` with another process storing `to` just before the read's `nth`
-  // query, and tells whether that query came (a read of fewer queries saw no commit).
+  // query, and tells whether that query came.
   static bool CommittedDuring(int nth, DWORD type, const Bytes& from, const Bytes& to,
                               const std::function<void()>& read) {
-    Store(type, from);
-    bool committed = false;
-    store::testing::BeforeCall(Operation::kQueryValue, nth, [&] {
-      committed = true;
-      CommitElsewhere(type, to);
-    });
-    read();
-    store::testing::ClearFaults();
-    return committed;
+    EXPECT_TRUE(Store(type, from));
+    return CommittedBefore(
+        Operation::kQueryValue, nth, [&] { return Store(type, to); }, read);
   }
 };
 
@@ -178,12 +161,12 @@ TEST_F(GrowingValueTest, AValueEmptiedAndLengthenedAgainMeanwhileIsReadInItsLast
     if (!reader.whole) continue;
     SCOPED_TRACE(reader.what);
     const Bytes to = reader.stored(kLong);
-    Store(reader.type, reader.stored(kShort));
+    ASSERT_TRUE(Store(reader.type, reader.stored(kShort)));
     // Emptied before the size query, lengthened before the data query.
     store::testing::BeforeCall(Operation::kQueryValue, 2, [&] {
-      CommitElsewhere(reader.type, Bytes());
+      CommitElsewhere([&] { return Store(reader.type, Bytes()); });
       store::testing::BeforeCall(Operation::kQueryValue, 1,
-                                 [&] { CommitElsewhere(reader.type, to); });
+                                 [&] { CommitElsewhere([&] { return Store(reader.type, to); }); });
     });
     EXPECT_EQ(reader.read(), to);
     store::testing::ClearFaults();
@@ -221,11 +204,12 @@ TEST_F(GrowingValueTest, AValueLengthenedBeforeEveryQueryIsGivenUpAfterSomeTries
   for (const Reader& reader : kReaders) {
     if (!reader.whole) continue;
     SCOPED_TRACE(reader.what);
-    Store(reader.type, reader.stored(kShort));
+    ASSERT_TRUE(Store(reader.type, reader.stored(kShort)));
     std::size_t commits = 0;
     std::function<void()> lengthen = [&] {
       if (++commits == kWriterCommits) return;
-      CommitElsewhere(reader.type, reader.stored(kShort + std::wstring(commits, L'+')));
+      const Bytes longer = reader.stored(kShort + std::wstring(commits, L'+'));
+      CommitElsewhere([&] { return Store(reader.type, longer); });
       store::testing::BeforeCall(Operation::kQueryValue, 1, lengthen);
     };
     store::testing::BeforeCall(Operation::kQueryValue, 1, lengthen);
