@@ -1,19 +1,15 @@
 #include "registry/value_io.h"
 
-#include <algorithm>
-
 #include "platform/key_reading.h"
 #include "platform/registry.h"
 #include "platform/text/utf16.h"
+#include "platform/value_reading.h"
 
 namespace orvanta::registry {
 namespace {
 
 // Values up to this size are read with one query.
 constexpr std::size_t kSmallValue = 512;
-
-// Data queries of a larger value, each after another process lengthened it since the last.
-constexpr int kDataTries = 32;
 
 // The listing buffers of the key object hold 512 characters, terminator included.
 constexpr std::size_t kLongestName = 511;
@@ -44,28 +40,12 @@ void ListNames(HKEY key, platform::Listed what, CStringArray& names) {
   platform::ListNames(key, what, kLongestName, sink);
 }
 
-// The two-query protocol, for a value too large for one query's buffer: type and size first, so
-// that a value of another type is refused before its buffer is made. Another process may lengthen
-// the value in between: the data query then says so (ERROR_MORE_DATA) with the new type and size,
-// and is asked again with those. Each such answer stands for a commit of the value, so a few
-// dozen tries outlast any writer but one that never stops; after them the read fails.
+// A value too large for one query's buffer, read whole with its type checked before its buffer is
+// made.
 bool QueryLarge(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data) {
   DWORD type = REG_NONE;
-  DWORD size = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-  Bytes buffer;
-  for (int tries = 0; tries < kDataTries && accepts(type); ++tries) {
-    // Never without a buffer: a query without one gives only the size, even of a value that grew
-    // again after it was found empty.
-    buffer.resize(std::max<DWORD>(size, 1));
-    LONG status = RegQueryValueExW(key, name, nullptr, &type, buffer.data(), &size);
-    if (status == ERROR_MORE_DATA) continue;
-    if (status != ERROR_SUCCESS || !accepts(type)) return false;
-    buffer.resize(size);
-    *data = std::move(buffer);
-    return true;
-  }
-  return false;
+  return platform::ReadValueWhole(key, name, accepts, &type, data) == ERROR_SUCCESS &&
+         accepts(type);
 }
 
 // Whether a value of `type` and `size` bytes is one that QueryBinary reads into the caller's
