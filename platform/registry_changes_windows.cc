@@ -19,6 +19,7 @@
 #include "platform/key_reading.h"
 #include "platform/registry_changes.h"
 #include "platform/text/utf8.h"
+#include "platform/value_reading.h"
 
 namespace orvanta::platform {
 namespace {
@@ -91,15 +92,8 @@ struct Tree {
 
 LSTATUS ReadValue(HKEY key, const std::wstring& name, Value* value) {
   DWORD type = REG_NONE;
-  DWORD size = 0;
-  if (LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size)) {
-    return status;
-  }
-  std::vector<BYTE> data(size);
-  if (LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size)) {
-    return status;
-  }
-  data.resize(size);
+  std::vector<BYTE> data;
+  if (LSTATUS status = ReadValueWhole(key, name.c_str(), nullptr, &type, &data)) return status;
   *value = Value{name, type, std::move(data)};
   return ERROR_SUCCESS;
 }

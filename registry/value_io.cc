@@ -3,6 +3,7 @@
 #include "platform/key_reading.h"
 #include "platform/registry.h"
 #include "platform/text/utf16.h"
+#include "platform/value_reading.h"
 
 namespace orvanta::registry {
 namespace {
@@ -39,24 +40,18 @@ void ListNames(HKEY key, platform::Listed what, CStringArray& names) {
   platform::ListNames(key, what, kLongestName, sink);
 }
 
-// The two-query protocol, for a value too large for one query's buffer: type and size first, so
-// that a value of another type is refused before its buffer is made.
+// A value too large for one query's buffer, read whole with its type checked before its buffer is
+// made.
 bool QueryLarge(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data) {
   DWORD type = REG_NONE;
-  DWORD size = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      !accepts(type)) {
-    return false;
-  }
-  Bytes buffer(size);
-  // The value may have changed in between; its new type must pass as well.
-  if (RegQueryValueExW(key, name, nullptr, &type, buffer.data(), &size) != ERROR_SUCCESS ||
-      !accepts(type)) {
-    return false;
-  }
-  buffer.resize(size);
-  *data = std::move(buffer);
-  return true;
+  return platform::ReadValueWhole(key, name, accepts, &type, data) == ERROR_SUCCESS &&
+         accepts(type);
+}
+
+// Whether a value of `type` and `size` bytes is one that QueryBinary reads into the caller's
+// buffer of `capacity` bytes.
+bool TakesBinary(DWORD type, DWORD size, const void* buffer, DWORD capacity) {
+  return type == REG_BINARY && size <= capacity && (buffer != nullptr || size == 0);
 }
 
 // The bytes of the text up to its first zero character (all of them when there is none).
@@ -82,18 +77,21 @@ bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Byte
 }
 
 bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size) {
-  DWORD type = 0;
+  DWORD type = REG_NONE;
   DWORD stored = 0;
-  bool found = RegQueryValueExW(key, name, nullptr, &type, nullptr, &stored) == ERROR_SUCCESS;
-  if (!found || type != REG_BINARY || stored > *size || (buffer == nullptr && stored != 0)) {
-    *size = found ? stored : 0;
-    return false;
+  LONG status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &stored);
+  if (status == ERROR_SUCCESS && TakesBinary(type, stored, buffer, *size)) {
+    // Another process may change the value in between. The answer is then the one that its new
+    // state gives: read, or refused with its size (ERROR_MORE_DATA gives that too).
+    stored = *size;
+    status = RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(buffer), &stored);
+    if (status == ERROR_SUCCESS && TakesBinary(type, stored, buffer, *size)) {
+      *size = stored;
+      return true;
+    }
   }
-  DWORD read = *size;
-  bool ok = RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(buffer), &read) ==
-            ERROR_SUCCESS;
-  *size = ok ? read : stored;
-  return ok;
+  *size = status == ERROR_SUCCESS || status == ERROR_MORE_DATA ? stored : 0;
+  return false;
 }
 
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }

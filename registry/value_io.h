@@ -16,7 +16,10 @@ using Bytes = std::vector<BYTE>;
 
 // Reads a value whole when `accepts(type)`: a small one with one query, a larger one by the
 // two-query protocol (type and size, then exactly that many bytes), so that a value of another
-// type is refused before anything is allocated for it. On failure `data` is unchanged.
+// type is refused before anything is allocated for it. A value that another process lengthens
+// between the queries is asked for again with its new size, so that the read gives it as it
+// stood at one moment; only one lengthened before each of a few dozen tries fails. On failure
+// `data` is unchanged.
 bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data);
 
 // The types that the text reads take: REG_SZ and REG_EXPAND_SZ.
@@ -24,7 +27,8 @@ bool IsText(DWORD type);
 
 // A REG_BINARY value into `buffer`, `*size` its capacity in and the size out. When the value is
 // missing, of another type or larger than the capacity: false, with the stored size in `*size`
-// (0 for a missing value) and the buffer untouched.
+// (0 for a missing value) and the buffer untouched. A value that another process changes between
+// the size query and the data query gives the answer that its new state gives.
 bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size);
 
 // Stored text up to its first zero character or the end of the data.

@@ -4,6 +4,7 @@
 #define ORVANTA_PLATFORM_STORE_TESTING_H_
 
 #include <cstddef>
+#include <functional>
 
 #include "orvanta/platform.h"
 
@@ -35,7 +36,13 @@ std::size_t OperationCount();
 // The next `count` calls of `operation` fail with `error` before doing anything (a close that the
 // store refuses keeps its handle open).
 void FailNext(Operation operation, LONG error, int count = 1);
+// Disarms every fault, and the action due before a call (BeforeCall).
 void ClearFaults();
+
+// Runs `action` once, just before the `nth` call of `operation` from now on (1: the next one) does
+// anything, and before a fault armed for it: a commit of another writer that comes between two
+// calls of a reader. The action may arm the next one.
+void BeforeCall(Operation operation, int nth, std::function<void()> action);
 
 // The map size of hives opened from now on (normally 1 GiB); a small one makes a full hive.
 void SetMapSize(std::size_t bytes);
@@ -43,7 +50,7 @@ void SetMapSize(std::size_t bytes);
 }  // namespace testing
 
 // The fault armed for `operation`, or ERROR_SUCCESS; consumes one armed failure. Every operation
-// calls it first, so it also counts the calls.
+// calls it first, so it also counts the calls and runs the action due before it.
 LONG TakeFault(Operation operation);
 
 std::size_t MapSize();

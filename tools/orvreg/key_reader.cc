@@ -1,6 +1,7 @@
 #include "tools/orvreg/key_reader.h"
 
 #include "platform/registry.h"
+#include "platform/value_reading.h"
 
 namespace orvreg {
 namespace {
@@ -8,16 +9,13 @@ namespace {
 LONG ReadValues(HKEY key, std::vector<RegValue>* values) {
   std::vector<wchar_t> name(16384);
   for (DWORD index = 0;; ++index) {
-    DWORD length = static_cast<DWORD>(name.size()), type = 0, size = 0;
-    LONG status = RegEnumValueW(key, index, name.data(), &length, nullptr, &type, nullptr, &size);
+    DWORD length = static_cast<DWORD>(name.size());
+    LONG status =
+        RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-    RegValue value{std::wstring(name.data(), length), type, std::vector<BYTE>(size)};
-    if (status == ERROR_SUCCESS) {
-      status = RegQueryValueExW(key, value.name.c_str(), nullptr, &type, value.data.data(), &size);
-      value.type = type;
-      value.data.resize(size);
-    }
     if (status != ERROR_SUCCESS) return status;
+    RegValue value;
+    if (LONG read = QueryValue(key, std::wstring(name.data(), length), &value)) return read;
     values->push_back(std::move(value));
   }
 }
@@ -61,19 +59,9 @@ LONG ReadValue(const KeyName& name, const std::wstring& value_name, RegValue* ou
 }
 
 LONG QueryValue(HKEY key, const std::wstring& value_name, RegValue* out) {
-  LONG status;
-  DWORD size = 0;
-  do {
-    // A value that grows between the two calls is asked for again.
-    status = RegQueryValueExW(key, value_name.c_str(), nullptr, &out->type, nullptr, &size);
-    if (status != ERROR_SUCCESS) break;
-    out->data.resize(size);
-    status =
-        RegQueryValueExW(key, value_name.c_str(), nullptr, &out->type, out->data.data(), &size);
-  } while (status == ERROR_MORE_DATA);
-  out->data.resize(size);
   out->name = value_name;
-  return status;
+  return orvanta::platform::ReadValueWhole(key, value_name.c_str(), nullptr, &out->type,
+                                           &out->data);
 }
 
 bool WalkKeys(const KeyName& top, bool recursive,

@@ -25,7 +25,8 @@ LONG OpenKey(const KeyName& name, REGSAM access, HKEY* key);
 // Reads `name` through the registry operations; the store's status on failure.
 LONG ReadKey(const KeyName& name, KeyContents* out);
 
-// Reads the value `value_name` of the open key `key`.
+// Reads the value `value_name` of the open key `key` whole, as it stood at one moment while
+// another writer changes it (platform::ReadValueWhole).
 LONG QueryValue(HKEY key, const std::wstring& value_name, RegValue* out);
 
 // Reads the one value `value_name` of `name`. ERROR_FILE_NOT_FOUND with `*key_found` true when
