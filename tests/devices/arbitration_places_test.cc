@@ -20,13 +20,12 @@
 #include "platform/named/problem_text.h"
 #include "platform/named/runtime_folder.h"
 #include "platform/named/testing.h"
+#include "tests/devices/arbitration_test.h"
 #include "tests/devices/participant.h"
 #include "tests/support/child_process.h"
 
 namespace orvanta::testing {
 namespace {
-
-using Results = std::vector<bool>;
 
 constexpr uid_t kOtherUser = 65534;           // whom DropRoot makes of root
 constexpr wchar_t kMutex[] = L"places-test";  // any name will do
@@ -139,7 +138,7 @@ class ArbitrationPlacesTest : public ::testing::Test {
 TEST_F(ArbitrationPlacesTest, FolderIsNamedByASecretKeptPrivateInTheHome) {
   // A session folder is there, and still the home's place is the one used.
   MakeFolder(places_.session(), 0700);
-  Participant user({Role::kUser});
+  Participant user({kUser});
   ASSERT_EQ(user.Results(), Results{true});
 
   struct stat info;
@@ -166,11 +165,11 @@ TEST_F(ArbitrationPlacesTest, FolderIsNamedByASecretKeptPrivateInTheHome) {
   EXPECT_FALSE(std::filesystem::exists(places_.session() + "/orvanta"));
 
   // Another process meets it there, and later ones keep the token.
-  Participant editor({Role::kEditor});
+  Participant editor({kEditor});
   EXPECT_EQ(editor.Results(), Results{false});
   EXPECT_EQ(editor.Exit(), 0);
   EXPECT_EQ(user.Exit(), 0);
-  Participant later({Role::kEditor});
+  Participant later({kEditor});
   EXPECT_EQ(later.Results(), Results{true});
   EXPECT_EQ(ReadAll(places_.token_file()), token_line);
   EXPECT_TRUE(Held(folder, kEditorMarkerName));
@@ -254,7 +253,7 @@ TEST_P(SquattedFolderTest, UsersGoOnInANewFolderAndStillMeetThere) {
               if (!EnterInstrumentUser()) return 1;
               bool named = named::LastProblem().find(squatted + ":") != std::string::npos;
               if (named != c.seen) return 2;
-              Participant editor({Role::kEditor});
+              Participant editor({kEditor});
               if (editor.Results() != Results{false}) return 3;
               return editor.Exit() == 0 ? 0 : 4;
             }),
@@ -305,7 +304,7 @@ TEST_P(FirstUseRaceTest, ProcessesStartedAtOnceAgreeOnOneFolder) {
   ASSERT_TRUE(gate.ok());
   std::vector<std::unique_ptr<Participant>> editors;
   for (int i = 0; i < kProcesses; ++i) {
-    editors.push_back(std::make_unique<Participant>(std::vector{Role::kEditor}, &gate));
+    editors.push_back(std::make_unique<Participant>(std::vector{kEditor}, &gate));
   }
   gate.Release();
   int in = 0;
@@ -372,7 +371,7 @@ TEST_P(UnusableHomeTest, IsRefusedNotFollowedAndTheSessionFolderStandsIn) {
 
   // With a private session folder the user's processes meet there instead.
   MakeFolder(places_.session(), 0700);
-  Participant editor({Role::kEditor});
+  Participant editor({kEditor});
   EXPECT_EQ(editor.Results(), Results{true});
   EXPECT_TRUE(Held(places_.session() + "/orvanta", kEditorMarkerName));
   EXPECT_EQ(RunInChild([&refused] {
