@@ -1,4 +1,4 @@
-// The secret part of the runtime folder's name, kept in the user's home.
+// The secret in the runtime folder's name, kept in the user's home.
 //
 // The token is 128 random bits in hex, in the file <home>/.config/orvanta/arbitration-token: a
 // regular file of the user, mode 0600, in folders that are the user's own and writable by nobody

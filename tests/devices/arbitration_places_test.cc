@@ -188,8 +188,8 @@ TEST_F(ArbitrationPlacesTest, SpoiledTokenIsReplaced) {
 }
 
 TEST_F(ArbitrationPlacesTest, UsersOwnUnsafeFolderIsRefusedNotReplaced) {
-  // Only the user could have opened it to others; a new name would part new processes from those
-  // still in it.
+  // Only the user could have opened it to others; a new name would split new processes off from
+  // those still in it.
   ASSERT_TRUE(FirstUse());
   const std::string folder = OnlyFolder();
   ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
