@@ -23,18 +23,23 @@
 // same and goes on.
 //
 // On Linux, processes agree through named objects shared by all processes of the same user: a lock
-// and two markers, files in the folder /tmp/orvanta-<effective uid>, which must be the user's own,
-// mode 0700. It is the same for every process of that user whatever its environment (a desktop
-// program and a cron job see each other), and it is held under a shared flock while markers are
-// held, so that cleaners of /tmp pass it over. Deleting it by hand while instrument programs run
-// breaks the arbitration, as deleting a session's named objects would on Windows. A marker counts
-// only while a live process holds it, so the state is free again as soon as its holders have ended,
-// even when they were killed. A program that a process starts with exec does not inherit its place;
-// a child made by fork() without exec shares it until it ends or execs.
+// and two markers, files in the folder /tmp/orvanta-<effective uid>-<token>, which must be the
+// user's own, mode 0700. The token is a secret kept in the user's home as the password database
+// gives it (~/.config/orvanta/arbitration-token, mode 0600), so the folder is the same for every
+// process of that user whatever its environment (a desktop program and a cron job see each other)
+// as long as they see the same home and the same /tmp, and no other user can know its name before
+// it exists. A name that another user took after the folder went is left for a new token. A user
+// whose home cannot keep the token uses /run/user/<uid>/orvanta when /run/user/<uid> is theirs,
+// mode 0700. The folder is held under a shared flock while markers are held, so that cleaners of
+// /tmp pass it over. Deleting it or the token by hand while instrument programs run breaks the
+// arbitration, as deleting a session's named objects would on Windows. A marker counts only while
+// a live process holds it, so the state is free again as soon as its holders have ended, even when
+// they were killed. A program that a process starts with exec does not inherit its place; a child
+// made by fork() without exec shares it until it ends or execs.
 //
 // Both calls wait, without time-out, while another caller is between its test and its mark,
 // which takes a few system calls. They return false when refused and also when they cannot work
-// (an unsafe or unusable runtime folder, no descriptors left): a caller is never let in without
+// (an unsafe or unusable runtime folder or token, no descriptors left): a caller is never let in without
 // the marks that keep the other side out. They raise no exceptions.
 //
 // Both functions are exported under their plain names, with a one-byte bool result.

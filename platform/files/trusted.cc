@@ -63,6 +63,29 @@ int Checked(int fd, bool directory, bool made, mode_t mode, const TrustRule& rul
   return -1;
 }
 
+// Opens folder `name` relative to `at` (a folder's descriptor or AT_FDCWD), made first with
+// `create`, and checks it; `path` names it in messages.
+int OpenFolderAt(int at, const char* name, const std::string& path, const TrustRule& rule,
+                 bool create, mode_t mode, Problem* problem) {
+  bool made = false;
+  if (create) {
+    made = mkdirat(at, name, mode) == 0;
+    if (!made && errno != EEXIST) return FailWithErrno(problem, path, "cannot create the folder");
+  }
+  int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) {
+      struct stat info;
+      if (fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+        Refuse(problem, path, "is a symbolic link");
+        return -1;
+      }
+    }
+    return FailWithErrno(problem, path, "cannot open the folder");
+  }
+  return Checked(fd, true, made, mode, rule, path, problem);
+}
+
 }  // namespace
 
 bool MeetsRule(const struct stat& info, bool directory, const TrustRule& rule,
@@ -95,24 +118,13 @@ bool MeetsRule(const struct stat& info, bool directory, const TrustRule& rule,
 
 int OpenFolder(const std::string& path, const TrustRule& rule, bool create, mode_t mode,
                mode_t parent_mode, Problem* problem) {
-  bool made = false;
-  if (create) {
-    MakeParents(path, parent_mode);
-    made = mkdir(path.c_str(), mode) == 0;
-    if (!made && errno != EEXIST) return FailWithErrno(problem, path, "cannot create the folder");
-  }
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ELOOP || errno == ENOTDIR) {
-      struct stat info;
-      if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        Refuse(problem, path, "is a symbolic link");
-        return -1;
-      }
-    }
-    return FailWithErrno(problem, path, "cannot open the folder");
-  }
-  return Checked(fd, true, made, mode, rule, path, problem);
+  if (create) MakeParents(path, parent_mode);
+  return OpenFolderAt(AT_FDCWD, path.c_str(), path, rule, create, mode, problem);
+}
+
+int OpenSubfolder(int parent, const std::string& parent_path, const char* name,
+                  const TrustRule& rule, bool create, mode_t mode, Problem* problem) {
+  return OpenFolderAt(parent, name, parent_path + "/" + name, rule, create, mode, problem);
 }
 
 int OpenFile(int folder, const std::string& folder_path, const char* name, int flags, mode_t mode,

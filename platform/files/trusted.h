@@ -45,6 +45,12 @@ bool MeetsRule(const struct stat& info, bool directory, const TrustRule& rule,
 int OpenFolder(const std::string& path, const TrustRule& rule, bool create, mode_t mode,
                mode_t parent_mode, Problem* problem);
 
+// Opens folder `name` in the checked folder `parent` (whose path is `parent_path`, for messages)
+// as OpenFolder does, without resolving any path again: with `create` a missing one is made with
+// exactly `mode`.
+int OpenSubfolder(int parent, const std::string& parent_path, const char* name,
+                  const TrustRule& rule, bool create, mode_t mode, Problem* problem);
+
 // Opens `name` in the checked folder `folder` (whose path is `folder_path`, for messages) with
 // `flags` (O_NOFOLLOW and O_CLOEXEC are added; with O_CREAT a new file gets exactly `mode`), and
 // checks the file against `rule`; a new file in a writers' group's care is given to that group.

@@ -12,6 +12,7 @@
 #include "platform/named/errors.h"
 #include "platform/files/flock.h"
 #include "platform/named/folder_hold.h"
+#include "platform/named/problem_text.h"
 #include "platform/named/runtime_folder.h"
 #include "platform/named/testing.h"
 
@@ -55,7 +56,8 @@ int OpenLockFile(LPCWSTR name) {
     return -1;
   }
   DWORD error = ERROR_SUCCESS;
-  int folder = OpenRuntimeFolder(&error);
+  std::string folder_path;
+  int folder = OpenRuntimeFolder(&folder_path, &error);
   if (folder < 0) {
     SetLastError(error);
     return -1;
@@ -66,10 +68,11 @@ int OpenLockFile(LPCWSTR name) {
   files::TrustRule rule;
   rule.caller_may_own = true;
   files::Problem problem;
-  int fd = files::OpenFile(folder, RuntimeFolderPath(), file.c_str(),
+  int fd = files::OpenFile(folder, folder_path, file.c_str(),
                            O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0600, rule, &problem);
   if (fd < 0) {
     close(folder);
+    ReportProblem(problem.text);
     SetLastError(ErrorFromProblem(problem));
     return -1;
   }

@@ -1,4 +1,5 @@
-// Test hooks at the named-object seam: fault injection, and a runtime folder of the test's own.
+// Test hooks at the named-object seam: fault injection, and a runtime folder or places of the
+// test's own.
 // Not exported from the shared library.
 #ifndef ORVANTA_PLATFORM_NAMED_TESTING_H_
 #define ORVANTA_PLATFORM_NAMED_TESTING_H_
@@ -27,6 +28,19 @@ void ClearFaults();
 // of the user's folder, with the same checks; an empty path gives the user's folder back. Call it
 // while no other thread uses named objects.
 void UseRuntimeFolder(const std::string& path);
+
+// The places from which the user's runtime folder is found: the home that keeps the token, and
+// the folders that stand for /tmp and /run/user.
+struct UserPlaces {
+  std::string home;  // empty: the password database's
+  std::string temporary = "/tmp";
+  std::string runtime = "/run/user";
+};
+
+// From now on this process, and the children it forks, find the user's runtime folder from
+// `places` (unless UseRuntimeFolder put one in its place); UseUserPlaces({}) gives the user's own
+// back. Call it while no other thread uses named objects.
+void UseUserPlaces(const UserPlaces& places);
 
 }  // namespace testing
 

@@ -1,8 +1,9 @@
 // The arbitration on Linux's lock files: a mutex owner that ended, failing named objects, an
-// abandoned mutex as Windows reports it, exec, stale files, the runtime folder and the
-// environment.
+// abandoned mutex as Windows reports it, exec, stale files, the runtime folder, and the
+// environment with the real places.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -251,30 +253,42 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false}));
 
-// Runs `body` in a child with a /tmp of its own (a fresh tmpfs in a mount namespace of its own), so
-// that the folder every process of the user shares is never the machine's. kNoPrivateTmp when the
-// child cannot have one.
-constexpr int kNoPrivateTmp = 77;
+// Runs `body` in a child with a /tmp and a home of its own (fresh tmpfs mounts, the home's over
+// the one the password database gives, in a mount namespace of its own), so that the places every
+// process of the user shares are never the machine's. kNoPrivatePlaces when the child cannot have
+// them.
+constexpr int kNoPrivatePlaces = 77;
 
-int RunWithPrivateTmp(const std::function<int()>& body) {
+int RunWithPrivatePlaces(const std::function<int()>& body) {
   return RunInChild([&body] {
-    if (unshare(CLONE_NEWNS) != 0 ||
+    struct passwd* entry = getpwuid(geteuid());
+    if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/' ||
+        unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
-      return kNoPrivateTmp;
+        mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0 ||
+        mount("tmpfs", entry->pw_dir, "tmpfs", 0, "mode=0700") != 0) {
+      return kNoPrivatePlaces;
     }
     return body();
   });
 }
 
-// Two processes of one user, only one of them with XDG_RUNTIME_DIR set: the second must be
-// refused beside the first.
+// The one folder of the user's in /tmp named by the token in the user's home, or empty.
+std::string TokensFolder() {
+  std::ifstream in(std::string(getpwuid(geteuid())->pw_dir) + "/.config/orvanta/arbitration-token");
+  std::string token;
+  if (!std::getline(in, token)) return std::string();
+  return "/tmp/orvanta-" + std::to_string(geteuid()) + "-" + token;
+}
+
+// Two processes of one user, only one of them with `variable` set to a folder of its own: the
+// second must be refused beside the first.
 struct EnvironmentCase {
   const char* name;
+  const char* variable;
   Role first;
-  bool first_has_runtime_dir;
+  bool first_has_it;
   Role second;
-  bool second_has_runtime_dir;
 };
 
 // Names the case in test listings.
@@ -284,36 +298,43 @@ class ArbitrationEnvironmentTest : public ::testing::TestWithParam<EnvironmentCa
 
 TEST_P(ArbitrationEnvironmentTest, ProcessesOfOneUserMeetWhateverTheirEnvironment) {
   const EnvironmentCase& c = GetParam();
-  int result = RunWithPrivateTmp([&c] {
-    const std::string runtime_dir = "/tmp/runtime-dir";
-    if (mkdir(runtime_dir.c_str(), 0700) != 0) return 10;
-    auto environment = [&runtime_dir](bool has_runtime_dir) {
-      if (has_runtime_dir) {
-        setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+  int result = RunWithPrivatePlaces([&c] {
+    const std::string elsewhere = "/tmp/elsewhere";
+    if (mkdir(elsewhere.c_str(), 0700) != 0) return 10;
+    auto environment = [&c, &elsewhere](bool has_it) {
+      if (has_it) {
+        setenv(c.variable, elsewhere.c_str(), 1);
       } else {
-        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv(c.variable);
       }
     };
-    environment(c.first_has_runtime_dir);
+    environment(c.first_has_it);
     Participant first({c.first});
     if (first.Results() != Results{true}) return 11;
-    environment(c.second_has_runtime_dir);
+    environment(!c.first_has_it);
     Participant second({c.second});
     if (second.Results() != Results{false}) return 12;
-    // Both looked in the one folder of the effective user.
-    if (!Held("/tmp/orvanta-" + std::to_string(geteuid()), kUserMarkerName)) return 13;
+    // Both looked in the one folder that the home's token names.
+    if (!Held(TokensFolder(), kUserMarkerName)) return 13;
     return first.Exit() == 0 && second.Exit() == 0 ? 0 : 14;
   });
-  if (result == kNoPrivateTmp) GTEST_SKIP() << "needs a mount namespace of its own";
+  if (result == kNoPrivatePlaces) GTEST_SKIP() << "needs a mount namespace of its own";
   EXPECT_EQ(result, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, ArbitrationEnvironmentTest,
     ::testing::Values(
-        EnvironmentCase{"EditorWithRuntimeDirKeepsOutAUserWithout", kEditor, true, kUser, false},
-        EnvironmentCase{"EditorWithoutKeepsOutAUserWith", kEditor, false, kUser, true},
-        EnvironmentCase{"UserWithoutKeepsOutAnEditorWith", kUser, false, kEditor, true}));
+        EnvironmentCase{"EditorWithRuntimeDirKeepsOutAUserWithout", "XDG_RUNTIME_DIR", kEditor,
+                        true, kUser},
+        EnvironmentCase{"EditorWithoutKeepsOutAUserWith", "XDG_RUNTIME_DIR", kEditor, false, kUser},
+        EnvironmentCase{"UserWithoutKeepsOutAnEditorWith", "XDG_RUNTIME_DIR", kUser, false,
+                        kEditor},
+        EnvironmentCase{"EditorWithoutHomeKeepsOutAUserWithAnother", "HOME", kEditor, false, kUser},
+        EnvironmentCase{"UserWithHomeKeepsOutAnEditorWithout", "HOME", kUser, true, kEditor},
+        EnvironmentCase{"EditorWithConfigHomeKeepsOutAUserWithout", "XDG_CONFIG_HOME", kEditor,
+                        true, kUser},
+        EnvironmentCase{"EditorWithTmpdirKeepsOutAUserWithout", "TMPDIR", kEditor, true, kUser}));
 
 }  // namespace
 }  // namespace orvanta::testing

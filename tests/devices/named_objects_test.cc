@@ -15,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/named/runtime_folder.h"
 #include "tests/devices/participant.h"
 #include "tests/support/child_process.h"
 
@@ -275,34 +274,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlantedCase{"Fifo", PlantFifo}, PlantedCase{"Folder", PlantFolder},
                       PlantedCase{"SymbolicLink", PlantSymbolicLink},
                       PlantedCase{"AnotherUsersFile", PlantAnotherUsersFile, true}));
-
-// XDG_RUNTIME_DIR as a process may have it: set to something, empty, or unset (nullptr).
-class RuntimeFolderPathTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(RuntimeFolderPathTest, IsTheEffectiveUsersWhateverTheEnvironment) {
-  const char* runtime = GetParam();
-  EXPECT_EQ(orvanta::testing::RunInChild([runtime] {
-              if (runtime == nullptr) {
-                unsetenv("XDG_RUNTIME_DIR");
-              } else {
-                setenv("XDG_RUNTIME_DIR", runtime, 1);
-              }
-              return RuntimeFolderPath() == "/tmp/orvanta-" + std::to_string(geteuid()) ? 0 : 1;
-            }),
-            0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Environments, RuntimeFolderPathTest,
-                         ::testing::Values("/run/user/1000", "run/user/1000", "", nullptr));
-
-TEST(RuntimeFolderOwnerTest, FollowsTheEffectiveUserNotTheRealOne) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root";
-  EXPECT_EQ(orvanta::testing::RunInChild([] {
-              if (seteuid(65534) != 0) return 2;
-              return RuntimeFolderPath() == "/tmp/orvanta-65534" ? 0 : 1;
-            }),
-            0);
-}
 
 }  // namespace
 }  // namespace orvanta::named
