@@ -166,7 +166,7 @@ TEST_F(StoreDamageTest, DamagedMetaPageIsRefused) {
   struct Case {
     const char* what;
     std::size_t offset;  // in the first meta page; the second is one page on
-  } const cases[] = {{"magic", 16}, {"version", 20}, {"page size", 40}, {"last page", 152}};
+  } const cases[] = {{"magic", 16}, {"version", 20}, {"page size", 40}, {"last page", 136}};
   for (const Case& c : cases) {
     for (std::size_t page : {std::size_t{0}, std::size_t{1}}) {
       SCOPED_TRACE(std::string(c.what) + " of meta page " + std::to_string(page));
