@@ -21,7 +21,7 @@ std::string MetaPagesProblem(const MetaPage& first, const MetaPage& second,
   return "meta page " + to_string(current) + " says transaction " +
          to_string(current == 0 ? a : b) + ", but its free-page tree " + ends +
          ", before meta page " + to_string(1 - current) + "'s " + to_string(other) +
-         ": it holds an older state, its transaction raised";
+         ": an older state, its id raised";
 }
 
 }  // namespace orvanta::store

@@ -309,7 +309,7 @@ TEST_F(HiveVerifyTest, EachDamageIsReported) {
          std::size_t at = l.older_meta + kTxnid;
          Store(i, at, LoadU64(i, at) + 2);
        },
-       "it holds an older state"},
+       "an older state, its id raised"},
       {"the older meta page's transaction raised far past the current one",
        [](const Layout& l, std::string& i) {
          std::size_t at = l.older_meta + kTxnid;
