@@ -6,6 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "platform/store/meta_pages.h"
 
 namespace orvanta::store {
 namespace {
@@ -39,6 +44,39 @@ bool ReadAll(int fd, unsigned char* out, std::size_t size, off_t offset) {
     offset += n;
   }
   return true;
+}
+
+// The highest key of the free-page tree of `meta` in the file open as `fd`, read down the last node
+// of each page into `page` (a page's room); none when the tree is empty. False when a page on the
+// way is not one that the tree can hold (`meta`'s file length already checked).
+bool NewestFreed(int fd, const MetaPage& meta, unsigned char* page,
+                 std::optional<std::uint64_t>* newest) {
+  *newest = std::nullopt;
+  std::uint64_t number = meta.free_tree.root;
+  if (number == kNoPage) return true;
+  for (std::size_t depth = 0; depth < kMaxTreeDepth; ++depth) {
+    if (number < kMetaPages || number > meta.last_page ||
+        !ReadAll(fd, page, meta.page_size, static_cast<off_t>(number * meta.page_size))) {
+      return false;
+    }
+    PageHeader header = ReadPageHeader(page);
+    std::uint16_t kind = header.flags & kPageKindMask;
+    bool branch = kind == kPageBranch;
+    PageNode node;
+    if (header.number != number || (!branch && kind != kPageLeaf) ||
+        !PageBoundsValid(header, meta.page_size) || NodeCount(header) == 0 ||
+        !ReadPageNode(page, meta.page_size, header, NodeCount(header) - 1, branch, &node)) {
+      return false;
+    }
+    if (branch) {
+      number = node.child;
+      continue;
+    }
+    if (node.key_size != sizeof(std::uint64_t)) return false;
+    *newest = Load<std::uint64_t>(page + node.key_offset);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -135,7 +173,8 @@ LONG CheckDataFile(int fd, const std::string& path, MetaPage* meta, std::string*
   }
   // LMDB writes both meta pages when it lays a file out and keeps both valid from then on; it
   // would fall back to the older one of a pair with one damaged, which is an older state of the
-  // hive, so a damaged one makes the whole file damaged.
+  // hive, so a damaged one makes the whole file damaged, and so does a pair of transaction ids
+  // that no commit leaves (meta_pages.h).
   MetaPage second;
   if (file_size < first.page_size + kMetaBytes ||
       !ReadAll(fd, page, sizeof page, static_cast<off_t>(first.page_size)) ||
@@ -158,6 +197,20 @@ LONG CheckDataFile(int fd, const std::string& path, MetaPage* meta, std::string*
                   static_cast<unsigned long long>(file_size),
                   static_cast<unsigned long long>(needed));
     *problem = path + text;
+    return ERROR_BADDB;
+  }
+  std::unique_ptr<unsigned char[]> page_room(new (std::nothrow) unsigned char[meta->page_size]);
+  if (page_room == nullptr) {
+    *problem = path + ": not enough memory to check it";
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  std::optional<std::uint64_t> newest;
+  if (!NewestFreed(fd, *meta, page_room.get(), &newest)) {
+    *problem = path + ": damaged (the free-page tree of its current meta page cannot be read)";
+    return ERROR_BADDB;
+  }
+  if (std::string wrong = MetaPagesProblem(first, second, newest); !wrong.empty()) {
+    *problem = path + ": damaged (" + wrong + ")";
     return ERROR_BADDB;
   }
   return ERROR_SUCCESS;

@@ -7,7 +7,8 @@
 // Pages 0 and 1 are meta pages; after the header each holds u32 magic 0xBEEFC0DE, u32 data version
 // 1, u64 fixed address, u64 map size, two 48-byte database records (the free-page tree, whose
 // first u32 is the page size, then the main tree), u64 last page in use and u64 transaction id.
-// The valid meta page with the higher transaction id is the current one. A database record is
+// The valid meta page with the higher transaction id is the current one (see meta_pages.h for
+// what else the two say of each other). A database record is
 // u32 padding, u16 flags, u16 depth, u64 branch pages, u64 leaf pages, u64 overflow pages, u64
 // entries, u64 root page (all ones: an empty tree).
 //
@@ -136,10 +137,11 @@ std::uint64_t OverflowPageOf(const unsigned char* page, const PageNode& node);
 // How many overflow pages data of `size` bytes needs: a page header, then the data.
 std::uint64_t OverflowPagesFor(std::uint64_t size, std::uint32_t page_size);
 
-// Checks the data file open as `fd` (named `path` in messages): both meta pages, at least one of
-// them valid, and the file as long as the current one says it is. ERROR_FILE_NOT_FOUND for an empty
-// file (a hive that LMDB has not laid out yet), ERROR_BADDB with `problem` for anything wrong,
-// else ERROR_SUCCESS with `meta` filled.
+// Checks the data file open as `fd` (named `path` in messages): both meta pages valid and as
+// LMDB's commits leave them (meta_pages.h), and the file as long as the current one says it is.
+// ERROR_FILE_NOT_FOUND for an empty file (a hive that LMDB has not laid out yet), ERROR_BADDB with
+// `problem` for anything wrong (ERROR_NOT_ENOUGH_MEMORY when it could not be checked), else
+// ERROR_SUCCESS with `meta` filled.
 LONG CheckDataFile(int fd, const std::string& path, MetaPage* meta, std::string* problem);
 
 }  // namespace orvanta::store

@@ -427,6 +427,16 @@ LONG Hive::BeginWrite(WriteLease* lease) {
   }
   lease->upgrades = format != kFormatVersion;
   if (LONG status = CheckLiveState(lease->txn, true, &lease->context)) return status;
+  // Meta pages damaged since this process opened the file, which every process opening it now
+  // refuses: LMDB here goes by the lock file's transaction id and would write over the damage,
+  // and with it the sign that the file was changed behind the store. Under the writer lock no
+  // commit is halfway, so a sound file always passes.
+  MetaPage meta;
+  std::string problem;
+  if (LONG status = CheckDataFile(data_fd_, folder_->path() + "/" + kDataFile, &meta, &problem)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Fail(std::move(problem), status == ERROR_NOT_ENOUGH_MEMORY ? status : ERROR_BADDB);
+  }
   lease->context.checksums = true;  // written in the current format from here on
   return BringToCurrentFormat(lease->txn, db_, format);
 }

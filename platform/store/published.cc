@@ -122,7 +122,8 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
   LONG status = CheckDataFile(fd, path, &meta, problem);
   if (status != ERROR_SUCCESS) {
     close(fd);
-    if (status == ERROR_FILE_NOT_FOUND) *problem = path + ": empty";
+    if (status != ERROR_FILE_NOT_FOUND) return status;
+    *problem = path + ": empty";
     return ERROR_BADDB;
   }
   struct stat file {};

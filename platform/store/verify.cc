@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/store/meta_pages.h"
 #include "platform/store/verify_records.h"
 #include "platform/store/verify_tree.h"
 
@@ -60,6 +62,17 @@ void CheckFreeList(const verify::Image& image, const std::vector<verify::TreeEnt
   }
 }
 
+// The highest key among the free-page tree's records, none when it has none.
+std::optional<std::uint64_t> NewestKey(const std::vector<verify::TreeEntry>& entries) {
+  std::optional<std::uint64_t> newest;
+  for (const verify::TreeEntry& entry : entries) {
+    if (entry.key.size() != sizeof(std::uint64_t)) continue;  // reported by the walk
+    std::uint64_t key = LoadU64(entry.key.data());
+    if (!newest || key > *newest) newest = key;
+  }
+  return newest;
+}
+
 void Verify(const unsigned char* bytes, std::size_t size, HiveReport* report) {
   if (size == 0) {
     report->empty = true;  // made, but not laid out by LMDB yet
@@ -84,7 +97,7 @@ void Verify(const unsigned char* bytes, std::size_t size, HiveReport* report) {
     if (said != number)
       Damage(report, number, "the page's header calls it page " + to_string(said));
   }
-  std::uint64_t current = second && metas[1].txnid > metas[0].txnid ? 1 : 0;
+  std::uint64_t current = second ? CurrentMetaPage(metas[0], metas[1]) : 0;
   const MetaPage& meta = metas[current];
   std::uint64_t file_pages = size / page_size;
   if (size % page_size != 0) {
@@ -115,6 +128,12 @@ void Verify(const unsigned char* bytes, std::size_t size, HiveReport* report) {
   verify::WalkTree(image, meta.free_tree, "free-page tree", true, PageClaims::Owner::kFreeTree,
                    &claims, &free_tree, &report->damages);
   CheckFreeList(image, free_tree.entries, &claims, report);
+  if (second) {
+    std::string wrong = MetaPagesProblem(metas[0], metas[1], NewestKey(free_tree.entries));
+    report->txnid_known = wrong.empty();
+    report->txnid = meta.txnid;
+    if (!wrong.empty()) Damage(report, kNoPage, std::move(wrong));
+  }
   report->pages = main_tree.branch_pages + main_tree.leaf_pages + main_tree.overflow_pages;
   report->records = main_tree.entries.size();
   if (meta.main_tree.root == kNoPage) {

@@ -37,6 +37,8 @@ struct HiveReport {
   bool empty = false;         // holds no records: a hive not laid out yet
   bool incomplete = false;    // memory ran out, so the check stopped early
   std::uint32_t format = 0;   // the format record's version, 0 when there is none
+  bool txnid_known = false;   // both meta pages are valid and as LMDB's commits leave them
+  std::uint64_t txnid = 0;    // with txnid_known: the transaction of the current meta page
   std::uint64_t pages = 0;    // pages of the main tree: branch, leaf and overflow
   std::uint64_t records = 0;  // entries of the main tree
   std::uint64_t keys = 0;     // node records

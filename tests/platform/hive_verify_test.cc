@@ -2,6 +2,7 @@
 // damaged in the ways that disks, crashes and hostile users damage files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <lmdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,7 +76,7 @@ void Store(std::string& image, std::size_t offset, T value) {
 // Offsets of fields in a page header and in the meta record (data_file.h).
 constexpr std::size_t kFlags = 10, kLower = 12, kUpper = 14, kOverflowPages = 12;
 constexpr std::size_t kMainTree = kPageHeaderBytes + 24 + 48,
-                      kLastPage = kPageHeaderBytes + 24 + 96;
+                      kLastPage = kPageHeaderBytes + 24 + 96, kTxnid = kLastPage + 8;
 constexpr std::size_t kEntries = 32, kRoot = 40;  // in a tree record
 // In a node: lo, hi, flags, key size.
 constexpr std::size_t kNodeHi = 2, kNodeFlags = 4, kNodeKeySize = 6;
@@ -86,6 +87,7 @@ struct Layout {
   std::uint32_t page_size;
   std::uint64_t file_pages;
   std::size_t meta;           // the offset of the current meta page
+  std::size_t older_meta;     // and of the other one
   std::uint64_t branch;       // the main tree's root, a branch page
   std::size_t branch_node;    // the offset of its second node
   std::uint64_t leaf;         // its first child, a leaf page
@@ -128,6 +130,8 @@ class HiveVerifyTest : public TempStoreTest {
     store::MetaPage first;
     ASSERT_TRUE(store::ParseMetaPage(bytes, image_.size(), &first));
     layout_.meta = first.txnid == meta.txnid ? 0 : meta.page_size;
+    layout_.older_meta = meta.page_size - layout_.meta;
+    ASSERT_GE(meta.txnid, 3u) << "the older meta page's transaction should be one to lower";
     ASSERT_GE(meta.main_tree.depth, 2) << "the hive should need a branch page";
     layout_.branch = meta.main_tree.root;
     layout_.branch_node = NodeAt(layout_.branch, 1);
@@ -204,6 +208,51 @@ TEST_F(HiveVerifyTest, AFileOfOtherBytesIsNoLmdbFile) {
   EXPECT_FALSE(report.clean());
 }
 
+// The meta pages as LMDB leaves them pass both the check before mapping and the hive check: a
+// file laid out and never committed to, the store's hive after many commits, and LMDB's plain and
+// compacting copies of each (a compacting copy starts its transactions again).
+TEST_F(HiveVerifyTest, MetaPagesAsLmdbLeavesThemPass) {
+  const std::string scratch = store_folder() + "/scratch";
+  const std::string laid_out = scratch + "/laid-out";
+  const std::string hive = scratch + "/hive";
+  ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(laid_out.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(hive.c_str(), 0700), 0);
+  MDB_env* env = nullptr;
+  ASSERT_EQ(mdb_env_create(&env), 0);
+  ASSERT_EQ(mdb_env_open(env, laid_out.c_str(), 0, 0600), 0);
+  mdb_env_close(env);
+  std::ofstream(hive + "/data.mdb", std::ios::binary) << image_;
+  auto copy = [](const std::string& folder, const std::string& to, unsigned flags) {
+    MDB_env* from = nullptr;
+    int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    bool copied = fd >= 0 && mdb_env_create(&from) == 0 &&
+                  mdb_env_open(from, folder.c_str(), MDB_RDONLY | MDB_NOLOCK, 0) == 0 &&
+                  mdb_env_copyfd2(from, fd, flags) == 0;
+    if (from != nullptr) mdb_env_close(from);
+    if (fd >= 0) close(fd);
+    return copied;
+  };
+  for (const std::string& folder : {laid_out, hive}) {
+    ASSERT_TRUE(copy(folder, folder + ".plain.mdb", 0)) << folder;
+    ASSERT_TRUE(copy(folder, folder + ".compacted.mdb", MDB_CP_COMPACT)) << folder;
+  }
+  for (const std::string& file :
+       {laid_out + "/data.mdb", laid_out + ".plain.mdb", laid_out + ".compacted.mdb",
+        hive + "/data.mdb", hive + ".plain.mdb", hive + ".compacted.mdb"}) {
+    int fd = open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << file;
+    store::MetaPage meta;
+    std::string problem;
+    EXPECT_EQ(store::CheckDataFile(fd, file, &meta, &problem), ERROR_SUCCESS) << problem;
+    close(fd);
+    HiveReport report = Verify(ReadWhole(file));
+    EXPECT_TRUE(report.clean()) << file << "\n" << Damages(report);
+    EXPECT_TRUE(report.txnid_known) << file;
+    EXPECT_EQ(report.txnid, meta.txnid) << file;
+  }
+}
+
 // Cut anywhere short of the pages its meta page counts, a file is damaged, never clean.
 TEST_F(HiveVerifyTest, EveryTruncationIsDamage) {
   std::vector<std::size_t> sizes = {1, store::kMetaBytes - 1, store::kMetaBytes,
@@ -253,6 +302,33 @@ TEST_F(HiveVerifyTest, EachDamageIsReported) {
       {"page 1 zeroed",
        [](const Layout& l, std::string& i) { std::memset(i.data() + l.page_size, 0, l.page_size); },
        "meta page"},
+      // LMDB would take the older meta page for the current one, or read its pages by the wrong
+      // meta page: the last commits gone without a page out of place.
+      {"the older meta page's transaction raised by 2",
+       [](const Layout& l, std::string& i) {
+         std::size_t at = l.older_meta + kTxnid;
+         Store(i, at, LoadU64(i, at) + 2);
+       },
+       "an older state, its id raised"},
+      {"the older meta page's transaction raised far past the current one",
+       [](const Layout& l, std::string& i) {
+         std::size_t at = l.older_meta + kTxnid;
+         Store(i, at, LoadU64(i, at) + (std::uint64_t{1} << 40));
+       },
+       "a pair that no commit leaves"},
+      {"the older meta page's transaction lowered",
+       [](const Layout& l, std::string& i) {
+         std::size_t at = l.older_meta + kTxnid;
+         Store(i, at, LoadU64(i, at) - 1);
+       },
+       "a pair that no commit leaves"},
+      {"the two meta pages' transactions swapped",
+       [](const Layout& l, std::string& i) {
+         std::uint64_t current = LoadU64(i, l.meta + kTxnid);
+         Store(i, l.meta + kTxnid, LoadU64(i, l.older_meta + kTxnid));
+         Store(i, l.older_meta + kTxnid, current);
+       },
+       "a pair that no commit leaves"},
       {"the branch page's lower bound beyond its upper",
        [](const Layout& l, std::string& i) {
          Store<std::uint16_t>(i, l.Page(l.branch) + kLower, 0xFFFE);

@@ -16,6 +16,8 @@
 
 #include "platform/registry.h"
 #include "platform/store/batch.h"
+#include "platform/store/data_file.h"
+#include "platform/store/hive.h"
 #include "platform/store/hive_files.h"
 #include "platform/store/records.h"
 #include "tests/support/child_process.h"
@@ -164,7 +166,7 @@ TEST_F(StoreDamageTest, DamagedMetaPageIsRefused) {
   struct Case {
     const char* what;
     std::size_t offset;  // in the first meta page; the second is one page on
-  } const cases[] = {{"magic", 16}, {"version", 20}, {"page size", 40}, {"last page", 152}};
+  } const cases[] = {{"magic", 16}, {"version", 20}, {"page size", 40}, {"last page", 136}};
   for (const Case& c : cases) {
     for (std::size_t page : {std::size_t{0}, std::size_t{1}}) {
       SCOPED_TRACE(std::string(c.what) + " of meta page " + std::to_string(page));
@@ -172,6 +174,137 @@ TEST_F(StoreDamageTest, DamagedMetaPageIsRefused) {
       damaged[page * 4096 + c.offset + 3] ^= 0x40;
       EXPECT_EQ(ReadEverything(damaged), 0);
     }
+  }
+}
+
+// Each commit writes the older meta page with the next transaction id (meta_pages.h). An id
+// changed otherwise would have LMDB take the older state for the last (or read pages by the wrong
+// meta page), and the next commit would make the loss for good.
+class MetaPageDamageTest : public StoreDamageTest {
+ protected:
+  static constexpr std::size_t kTxnid = store::kPageHeaderBytes + 128;  // in a meta page
+
+  struct Change {
+    const char* what;
+    std::uint64_t (*older)(std::uint64_t id);  // the older page's new id
+  };
+  static constexpr Change kChanges[] = {
+      {"raised by 2, one above the current", [](std::uint64_t id) { return id + 2; }},
+      {"raised far past the current",
+       [](std::uint64_t id) { return id + (std::uint64_t{1} << 40); }},
+      {"lowered", [](std::uint64_t id) { return id - 1; }},
+  };
+
+  // Two more commits after SetUp's: the older state holds "older", the last "newest".
+  void SetUp() override {
+    StoreDamageTest::SetUp();
+    ASSERT_EQ(RunInChild([] {
+                return WriteText(HKEY_LOCAL_MACHINE, kKey, L"last", L"older") ||
+                               WriteText(HKEY_LOCAL_MACHINE, kKey, L"last", L"newest")
+                           ? 1
+                           : 0;
+              }),
+              0);
+  }
+
+  // Where the older meta page of the file at `path` keeps its id, and the id.
+  static void FindOlder(const std::string& path, std::size_t* at, std::uint64_t* id) {
+    std::string bytes = ReadAll(path);
+    const auto* file = reinterpret_cast<const unsigned char*>(bytes.data());
+    store::MetaPage first, second;
+    ASSERT_TRUE(store::ParseMetaPage(file, bytes.size(), &first));
+    ASSERT_TRUE(
+        store::ParseMetaPage(file + first.page_size, bytes.size() - first.page_size, &second));
+    bool first_older = first.txnid < second.txnid;
+    *at = (first_older ? 0 : first.page_size) + kTxnid;
+    *id = first_older ? first.txnid : second.txnid;
+    ASSERT_GE(*id, 1u) << "the older page's id should be one to lower";
+  }
+
+  // Writes `id` over the id at `at` in place, as a process with the file mapped sees it.
+  static bool WriteId(const std::string& path, std::size_t at, std::uint64_t id) {
+    int fd = open(path.c_str(), O_WRONLY);
+    bool written = fd >= 0 && pwrite(fd, &id, sizeof id, static_cast<off_t>(at)) == sizeof id;
+    if (fd >= 0) close(fd);
+    return written;
+  }
+
+  // In a child, as a process that opens the hive: every read is ERROR_BADDB, never the older
+  // state, with a problem that names the meta pages, and a write is refused (ERROR_BADDB, or
+  // ERROR_ACCESS_DENIED for a user who may not write the hive and reads its published copy).
+  static int EverythingRefused(bool as_reader) {
+    return RunInChild([as_reader] {
+      if (as_reader && !DropRoot()) return 10;
+      std::wstring text;
+      if (ReadText(HKEY_LOCAL_MACHINE, kKey, L"last", &text) != ERROR_BADDB) return 1;
+      if (ReadText(HKEY_LOCAL_MACHINE, kKey, NameOf(0).c_str(), &text) != ERROR_BADDB) return 2;
+      HKEY key = nullptr;
+      if (OpenKey(HKEY_LOCAL_MACHINE, kKey, &key) != ERROR_BADDB) return 3;
+      if (store::Hive::Of(store::Root::kMachine).Problem().find("meta page") == std::string::npos) {
+        return 4;
+      }
+      LONG write = WriteText(HKEY_LOCAL_MACHINE, kKey, L"last", L"after");
+      return write == (as_reader ? ERROR_ACCESS_DENIED : ERROR_BADDB) ? 0 : 5;
+    });
+  }
+};
+
+TEST_F(MetaPageDamageTest, EveryCallIsRefusedAndNothingWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to read the published copy as another user";
+  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  // The live file, read and written by those who may write the hive; the published copy, read
+  // by those who may not.
+  for (const char* file : {"data.mdb", "snapshot.mdb"}) {
+    bool published = std::string(file) == "snapshot.mdb";
+    std::string path = machine_folder() + "/" + file;
+    std::size_t at = 0;
+    std::uint64_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(FindOlder(path, &at, &id));
+    for (const Change& change : kChanges) {
+      SCOPED_TRACE(std::string(file) + ": the older meta page's id " + change.what);
+      ASSERT_TRUE(WriteId(path, at, change.older(id)));
+      std::string damaged = ReadAll(path);
+      unlink((machine_folder() + "/lock.mdb").c_str());  // as after a restart: nobody has it open
+      EXPECT_EQ(EverythingRefused(published), 0);
+      EXPECT_TRUE(ReadAll(path) == damaged) << "the refused write changed the file";
+      ASSERT_TRUE(WriteId(path, at, id));
+    }
+  }
+}
+
+// A process that has the hive open when its meta page is damaged reads on by the lock file's id,
+// the last commit; it may not write over the damage, and every process that opens the hive since
+// is refused.
+TEST_F(MetaPageDamageTest, DamageWhileTheHiveIsOpenIsRefusedToItsWritersAndNewcomers) {
+  std::string path = machine_folder() + "/data.mdb";
+  std::size_t at = 0;
+  std::uint64_t id = 0;
+  ASSERT_NO_FATAL_FAILURE(FindOlder(path, &at, &id));
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(std::string("the older meta page's id ") + change.what);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t holder = StartChild([&] {
+      std::wstring text;
+      if (ReadText(HKEY_LOCAL_MACHINE, kKey, L"last", &text) || text != L"newest") return 1;
+      char c = 0;
+      if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) return 2;
+      LONG status = ReadText(HKEY_LOCAL_MACHINE, kKey, L"last", &text);
+      if (status == ERROR_SUCCESS && text != L"newest") return 3;
+      if (status != ERROR_SUCCESS && status != ERROR_BADDB) return 4;
+      return WriteText(HKEY_LOCAL_MACHINE, kKey, L"last", L"after") == ERROR_BADDB ? 0 : 5;
+    });
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(WriteId(path, at, change.older(id)));
+    std::string damaged = ReadAll(path);
+    EXPECT_EQ(EverythingRefused(false), 0) << "a process opening the hive meanwhile";
+    ASSERT_EQ(write(go[1], &c, 1), 1);
+    EXPECT_EQ(WaitForChild(holder), 0) << "the process that had it open";
+    EXPECT_TRUE(ReadAll(path) == damaged) << "a refused write changed the file";
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    ASSERT_TRUE(WriteId(path, at, id));
   }
 }
 

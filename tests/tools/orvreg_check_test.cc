@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +32,32 @@ class OrvregCheckTest : public OrvregTest {
       ++changed;
     }
     return WriteFile(path, bytes) ? changed : 0;
+  }
+
+  // The transaction that the generation file says the published copy holds.
+  std::uint64_t PublishedTxnid() {
+    std::string words = ReadFile(MachineFile("generation"));
+    std::uint64_t txnid = 0;
+    if (words.size() >= 2 * sizeof txnid) std::memcpy(&txnid, words.data() + sizeof txnid, 8);
+    return txnid;
+  }
+
+  // Sets the transaction id of the older meta page of the file at `path` to what `change` makes of
+  // it; false when the file holds no two meta pages.
+  bool ChangeOlderMetaId(const std::string& path, std::uint64_t (*change)(std::uint64_t)) {
+    constexpr std::size_t kTxnid = 144, kPageSize = 40;  // in a meta page
+    std::string bytes = ReadFile(path);
+    std::uint32_t page_size = 0;
+    if (bytes.size() < kPageSize + 4) return false;
+    std::memcpy(&page_size, bytes.data() + kPageSize, sizeof page_size);
+    if (bytes.size() < page_size + kTxnid + 8) return false;
+    std::uint64_t ids[2];
+    std::memcpy(&ids[0], bytes.data() + kTxnid, 8);
+    std::memcpy(&ids[1], bytes.data() + page_size + kTxnid, 8);
+    std::size_t older = ids[1] < ids[0] ? 1 : 0;
+    std::uint64_t id = change(ids[older]);
+    std::memcpy(bytes.data() + older * page_size + kTxnid, &id, 8);
+    return WriteFile(path, bytes);
   }
 
   // A machine hive holding the sample installation and a value to damage, and a user hive.
@@ -70,6 +98,7 @@ TEST_F(OrvregCheckTest, HivesMadeByTheToolAreClean) {
   EXPECT_EQ(files, published ? 3u : 2u) << run.out;
   EXPECT_NE(run.out.find("clean: " + std::to_string(files) + " files checked\n"), std::string::npos)
       << run.out;
+  EXPECT_EQ(run.out.find("intact"), std::string::npos) << run.out;
 }
 
 TEST_F(OrvregCheckTest, AChangedValueIsNamedByItsKeyAndFailsTheCheck) {
@@ -103,6 +132,103 @@ TEST_F(OrvregCheckTest, ADamagedPublishedCopyIsFoundBesideASoundDataFile) {
   ASSERT_NE(damaged, std::string::npos) << run.out;
   std::string line = run.out.substr(damaged, run.out.find('\n', damaged) - damaged);
   EXPECT_NE(line.find(": 1 damage"), std::string::npos) << line;
+}
+
+// A changed meta page id lets an older state pass for the last commit in a file whose pages are
+// all sound; the check names it, in the live file and in the published copy, and says which of
+// the two still holds the hive.
+TEST_F(OrvregCheckTest, ChangedMetaPageIdsAreDamageAndTheOtherCopyIsNamedIntact) {
+  ASSERT_NO_FATAL_FAILURE(MakeStore());
+  const std::string data = MachineFile("data.mdb");
+  const std::string copy = MachineFile("snapshot.mdb");
+  const std::string last = std::to_string(PublishedTxnid());
+  struct Case {
+    const char* what;
+    bool in_copy;
+    std::uint64_t (*change)(std::uint64_t);
+    std::string says;  // the line about the two copies
+  } const cases[] = {
+      {"raised by 2", false, [](std::uint64_t id) { return id + 2; },
+       "data.mdb: damaged; snapshot.mdb: intact, holds transaction " + last +
+           ", the last one published"},
+      {"raised far", false, [](std::uint64_t id) { return id + (std::uint64_t{1} << 40); },
+       "data.mdb: damaged; snapshot.mdb: intact, holds transaction " + last +
+           ", the last one published"},
+      {"lowered", false, [](std::uint64_t id) { return id - 1; },
+       "data.mdb: damaged; snapshot.mdb: intact, holds transaction " + last +
+           ", the last one published"},
+      {"raised by 2", true, [](std::uint64_t id) { return id + 2; },
+       "snapshot.mdb: damaged; data.mdb: intact, holds transaction " + last +
+           ", the last commit; the next change to the hive publishes a new copy"},
+      {"lowered", true, [](std::uint64_t id) { return id - 1; },
+       "snapshot.mdb: damaged; data.mdb: intact, holds transaction " + last +
+           ", the last commit; the next change to the hive publishes a new copy"},
+  };
+  for (const Case& c : cases) {
+    const std::string& damaged = c.in_copy ? copy : data;
+    SCOPED_TRACE(damaged + ": the older meta page's id " + c.what);
+    std::string before = ReadFile(damaged);
+    ASSERT_TRUE(ChangeOlderMetaId(damaged, c.change));
+    ToolRun run = Orvreg("check --root HKLM");
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    std::size_t line = run.out.find(damaged + ": ");
+    ASSERT_NE(line, std::string::npos) << run.out;
+    std::size_t next = run.out.find('\n', line) + 1;
+    EXPECT_NE(run.out.substr(line, next - line).find(": 1 damage"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.compare(next, 11, "  meta page"), 0) << run.out;
+    EXPECT_NE(run.out.find("\nHKEY_LOCAL_MACHINE: " + c.says + "\n"), std::string::npos) << run.out;
+    ASSERT_TRUE(WriteFile(damaged, before));
+  }
+}
+
+// With the meta pages sound, the live file says which commit was its last, and the intact copy is
+// held against it.
+TEST_F(OrvregCheckTest, SaysHowNewTheIntactCopyIsOrNothingWhenBothAreDamaged) {
+  ASSERT_NO_FATAL_FAILURE(MakeStore());
+  const std::string data = MachineFile("data.mdb");
+  const std::string copy = MachineFile("snapshot.mdb");
+  const std::string generation = MachineFile("generation");
+  // The files as they were, then the live file one commit on: with the copy and generation of
+  // before, it is ahead of its copy, as when a publication failed.
+  const std::string before = ReadFile(data);
+  const std::string copy_before = ReadFile(copy);
+  const std::string generation_before = ReadFile(generation);
+  const std::string published = std::to_string(PublishedTxnid());
+  ASSERT_EQ(Orvreg("set 'HKLM\\Software\\Orvanta\\Probe' Later --type REG_SZ x").exit_code, 0);
+  const std::string ahead = ReadFile(data);
+  const std::string last = std::to_string(PublishedTxnid());
+  struct Case {
+    const char* what;
+    const std::string* live;
+    bool copy_damaged;
+    std::string says;  // "": no line about the two copies
+  } const cases[] = {
+      {"the copy holds the last commit", &before, false,
+       "data.mdb: damaged; snapshot.mdb: intact, holds transaction " + published +
+           ", the last commit"},
+      {"the copy is one commit behind", &ahead, false,
+       "data.mdb: damaged; snapshot.mdb: intact, holds an older state (transaction " + published +
+           " of " + last + ")"},
+      {"both damaged", &before, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFile(data, *c.live));
+    ASSERT_TRUE(WriteFile(copy, copy_before));
+    ASSERT_TRUE(WriteFile(generation, generation_before));
+    ASSERT_GT(ChangeText(data, "needle text"), 0);
+    if (c.copy_damaged) {
+      ASSERT_GT(ChangeText(copy, "needle text"), 0);
+    }
+    ToolRun run = Orvreg("check --root HKLM");
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    if (c.says.empty()) {
+      EXPECT_EQ(run.out.find("intact"), std::string::npos) << run.out;
+    } else {
+      EXPECT_NE(run.out.find("\nHKEY_LOCAL_MACHINE: " + c.says + "\n"), std::string::npos)
+          << run.out;
+    }
+  }
 }
 
 TEST_F(OrvregCheckTest, RootChecksOnlyThatHive) {

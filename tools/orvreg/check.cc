@@ -2,6 +2,8 @@
 // byte by byte, without opening it through LMDB, which would trust what the file says.
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/store/published.h"
 #include "platform/store/verify.h"
 #include "platform/text/utf16.h"
+#include "tools/orvreg/check_copies.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/key_name.h"
 #include "tools/orvreg/printable.h"
@@ -97,15 +100,17 @@ void CheckHive(store::Root root, Tally* tally) {
   bool any = false;
   // The live environment is for its writers alone; the others read, and check, what is published.
   bool live_closed = folder.shared() && !folder.MayWrite();
-  for (const char* file : kHiveFiles) {
+  store::HiveReport reports[std::size(kHiveFiles)];
+  bool read[std::size(kHiveFiles)] = {};
+  for (std::size_t i = 0; i < std::size(kHiveFiles); ++i) {
+    const char* file = kHiveFiles[i];
     if (live_closed && file == std::string_view(store::kDataFile) && folder.Has(file)) {
       std::printf("%s: %s: readable by the hive's writers alone: its published copy is checked\n",
                   name, Printable(location.folder + "/" + file).c_str());
       any = true;
       continue;
     }
-    store::HiveReport report;
-    status = store::VerifyHiveFile(folder, file, &report, &problem);
+    status = store::VerifyHiveFile(folder, file, &reports[i], &problem);
     if (status == ERROR_FILE_NOT_FOUND) continue;
     any = true;
     ++tally->files;
@@ -114,10 +119,20 @@ void CheckHive(store::Root root, Tally* tally) {
       Fail("check", kFailed, Printable(problem));
       continue;
     }
-    if (!report.clean()) ++tally->failed;
-    PrintReport(name, location.folder + "/" + file, report);
+    read[i] = true;
+    if (!reports[i].clean()) ++tally->failed;
+    PrintReport(name, location.folder + "/" + file, reports[i]);
   }
   if (!any) std::printf("%s: %s: no hive (nothing stored yet)\n", name, shown.c_str());
+  if (read[0] && read[1]) {  // the live file and the published copy, as kHiveFiles lists them
+    store::Generation generation;
+    std::optional<std::uint64_t> last_published;
+    if (generation.Open(folder, false, &problem) == ERROR_SUCCESS) {
+      last_published = generation.PublishedTxnid();
+    }
+    std::string intact = IntactCopy(reports[0], reports[1], last_published);
+    if (!intact.empty()) std::printf("%s: %s\n", name, intact.c_str());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// What orvreg check says of the machine hive's two copies, the live data file and the copy
+// published for the users who may not write it, when one is damaged and the other intact: which
+// one holds the hive, and how new it is, for the administrator who has to restore it.
+#ifndef ORVANTA_TOOLS_ORVREG_CHECK_COPIES_H_
+#define ORVANTA_TOOLS_ORVREG_CHECK_COPIES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/store/verify.h"
+
+namespace orvreg {
+
+// The words for a hive whose live file and published copy were both checked, as `live` and
+// `published`; "" unless one of them is damaged and the other clean. `last_published` is the
+// transaction that the generation file says was published last, none when it cannot be read.
+std::string IntactCopy(const orvanta::store::HiveReport& live,
+                       const orvanta::store::HiveReport& published,
+                       std::optional<std::uint64_t> last_published);
+
+}  // namespace orvreg
+
+#endif  // ORVANTA_TOOLS_ORVREG_CHECK_COPIES_H_
