@@ -418,7 +418,6 @@ LONG Hive::BeginWrite(WriteLease* lease) {
                     "the new hive",
                 ERROR_BADDB);
   }
-  if (LONG status = CheckBuildsOnNewest(lease->txn)) return status;
   std::uint32_t format = kNoFormat;
   std::string why;
   if (LONG status = ReadFormat(lease->txn, db_, &format, &why)) {
@@ -437,29 +436,18 @@ LONG Hive::BeginWrite(WriteLease* lease) {
     std::lock_guard<std::mutex> lock(mutex_);
     return Fail(std::move(problem), status == ERROR_NOT_ENOUGH_MEMORY ? status : ERROR_BADDB);
   }
-  lease->context.checksums = true;  // written in the current format from here on
-  return BringToCurrentFormat(lease->txn, db_, format);
-}
-
-// A write transaction builds on the transaction id that the lock file holds. Should that be older
-// than the newest commit in the data file (one made by a writer that did not share this lock file),
-// its commit would overwrite that commit's meta page and reuse its pages: refused instead.
-LONG Hive::CheckBuildsOnNewest(MDB_txn* txn) {
-  if (map_begin_ == nullptr) return ERROR_SUCCESS;
-  const auto* file = reinterpret_cast<const unsigned char*>(map_begin_);
-  MetaPage first, second;
-  if (!ParseMetaPage(file, kMetaBytes, &first) ||
-      !ParseMetaPage(file + page_size_, kMetaBytes, &second)) {
+  // LMDB's writer builds on the transaction id that the lock file holds. Should that be older than
+  // the newest commit in the data file (one made by a writer that did not share this lock file),
+  // this commit would overwrite that one's meta page and reuse its pages: refused instead.
+  if (meta.txnid + 1 != mdb_txn_id(lease->txn)) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return Fail(folder_->path() + "/" + kDataFile + ": damaged (a meta page is not valid)",
+    return Fail(folder_->path() + "/" + kLockFile +
+                    ": behind the data file, which a writer changed without it; restart the "
+                    "programs that use the hive",
                 ERROR_BADDB);
   }
-  if (std::max(first.txnid, second.txnid) + 1 == mdb_txn_id(txn)) return ERROR_SUCCESS;
-  std::lock_guard<std::mutex> lock(mutex_);
-  return Fail(folder_->path() + "/" + kLockFile +
-                  ": behind the data file, which a writer changed without it; restart the "
-                  "programs that use the hive",
-              ERROR_BADDB);
+  lease->context.checksums = true;  // written in the current format from here on
+  return BringToCurrentFormat(lease->txn, db_, format);
 }
 
 LONG Hive::Commit(WriteLease* lease) {

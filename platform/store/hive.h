@@ -107,7 +107,6 @@ class Hive {
   LONG CheckLiveState(MDB_txn* txn, bool writing, TxContext* context);
   LONG CurrentSnapshot(std::uint64_t generation, std::shared_ptr<Snapshot>* snapshot);
   LONG BeginWrite(WriteLease* lease);
-  LONG CheckBuildsOnNewest(MDB_txn* txn);
   LONG Commit(WriteLease* lease);
   LONG PublishForReaders();
 
