@@ -11,6 +11,7 @@
 #include "platform/store/data_file.h"
 #include "platform/store/errors.h"
 #include "platform/store/hive_format.h"
+#include "platform/store/map_start.h"
 
 namespace orvanta::store {
 namespace {
@@ -139,7 +140,10 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
       opened->env = nullptr;
     }
   }
-  close(fd);  // LMDB holds a descriptor of its own
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }  // LMDB holds a descriptor of its own
+  } closer{fd};
   if (rc != 0) {
     *problem = path + ": cannot open (" + mdb_strerror(rc) + ")";
     return TranslateError(rc, Direction::kRead);
@@ -154,6 +158,9 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
   }
   std::string why;
   status = ReadFormat(txn, opened->db, &opened->format, &why);
+  MDB_stat stat;
+  mdb_env_stat(opened->env, &stat);
+  const char* begin = MapStartOf(txn, opened->db, stat.ms_psize, fd);
   mdb_txn_abort(txn);
   if (status != ERROR_SUCCESS) {
     *problem = path + why;
@@ -161,7 +168,7 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
   }
   MDB_envinfo info;
   mdb_env_info(opened->env, &info);
-  if (const char* begin = MappingOf(IdOf(file))) {
+  if (begin != nullptr) {
     opened->map = MapBounds{begin, begin + std::min<std::uint64_t>(file_bytes, info.me_mapsize),
                             begin + info.me_mapsize};
   }

@@ -1,0 +1,53 @@
+// Finding where a published copy is mapped from one of its pages gives the address that the
+// process's own list of mappings gives.
+#include "platform/store/map_start.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/registry_changes.h"
+#include "platform/store/hive_files.h"
+#include "platform/store/hive_location.h"
+#include "platform/store/published.h"
+#include "tests/support/store_helpers.h"
+#include "tests/support/temp_store.h"
+
+namespace orvanta::testing {
+namespace {
+
+class MapStartTest : public TempStoreTest {};
+
+TEST_F(MapStartTest, APublishedCopyIsFoundWhereItIsMapped) {
+  struct Case {
+    const char* what;
+    int values;  // enough for a tree of several levels, whose first leaf is far into the file
+  };
+  for (const Case& c : {Case{"one value", 1}, Case{"a tree of several levels", 5000}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<platform::Change> changes;
+    for (int i = 0; i < c.values; ++i) {
+      changes.push_back({platform::Change::Kind::kSetValue, L"Values " + std::to_wstring(i % 7),
+                         std::to_wstring(i), REG_SZ, TextBytes(std::wstring(40, L'x'))});
+    }
+    ASSERT_EQ(platform::ApplyChanges(HKEY_LOCAL_MACHINE, changes), ERROR_SUCCESS);
+    store::HiveFolder folder;
+    std::string problem;
+    ASSERT_EQ(folder.Open(store::LocateHive(store::Root::kMachine), false, &problem),
+              ERROR_SUCCESS)
+        << problem;
+    std::shared_ptr<store::Snapshot> snapshot;
+    ASSERT_EQ(store::OpenSnapshot(folder, 1, &snapshot, &problem), ERROR_SUCCESS) << problem;
+    struct stat file;
+    ASSERT_EQ(stat((machine_folder() + "/snapshot.mdb").c_str(), &file), 0);
+    const char* mapped = store::MappingOf(store::IdOf(file));
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(snapshot->map.begin, mapped);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::testing
