@@ -149,4 +149,11 @@ int CursorDel(MDB_cursor* cursor) {
   return Contain([&] { return mdb_cursor_del(cursor, 0); });
 }
 
+int Copy(void* out, const void* in, std::size_t size) {
+  return Contain([&] {
+    if (size != 0) std::memcpy(out, in, size);
+    return MDB_SUCCESS;
+  });
+}
+
 }  // namespace orvanta::store::contained

@@ -18,6 +18,7 @@
 
 #include <lmdb.h>
 
+#include <cstddef>
 #include <string>
 
 namespace orvanta::store::contained {
@@ -73,6 +74,10 @@ int Del(MDB_txn* txn, MDB_dbi db, MDB_val* key);
 int CursorOpen(MDB_txn* txn, MDB_dbi db, MDB_cursor** cursor);
 int CursorGet(MDB_cursor* cursor, MDB_val* key, MDB_val* data, MDB_cursor_op op);
 int CursorDel(MDB_cursor* cursor);
+
+// Copies bytes that LMDB handed out, for a caller that cannot tell yet whether they lie inside the
+// file: a damaged page can place them past its end, where reading them is SIGBUS.
+int Copy(void* out, const void* in, std::size_t size);
 
 }  // namespace orvanta::store::contained
 

@@ -52,8 +52,11 @@ LONG AddChecksums(MDB_txn* txn, MDB_dbi db) {
   MDB_val k, v;
   int rc = contained::CursorGet(cursor, &k, &v, MDB_FIRST);
   for (; rc == MDB_SUCCESS; rc = contained::CursorGet(cursor, &k, &v, MDB_NEXT)) {
-    records.emplace_back(std::string(static_cast<const char*>(k.mv_data), k.mv_size),
-                         std::string(static_cast<const char*>(v.mv_data), v.mv_size));
+    auto& [key, data] =
+        records.emplace_back(std::string(k.mv_size, '\0'), std::string(v.mv_size, '\0'));
+    rc = contained::Copy(key.data(), k.mv_data, k.mv_size);
+    if (rc == MDB_SUCCESS) rc = contained::Copy(data.data(), v.mv_data, v.mv_size);
+    if (rc != MDB_SUCCESS) break;
   }
   mdb_cursor_close(cursor);
   if (rc != MDB_NOTFOUND) return TranslateError(rc, Direction::kWrite);
@@ -87,6 +90,14 @@ LONG ReadFormat(MDB_txn* txn, MDB_dbi db, std::uint32_t* format, std::string* pr
     *problem = std::string(": cannot read (") + contained::ErrorText(rc) + ")";
     return TranslateError(rc, Direction::kRead);
   }
+  // A few bytes, copied under the guard: the caller cannot tell yet where the file ends, and a
+  // damaged record may lie past it.
+  unsigned char record[16];
+  if (v.mv_size > sizeof record || contained::Copy(record, v.mv_data, v.mv_size) != MDB_SUCCESS) {
+    *problem = ": damaged (the format record fails its check)";
+    return ERROR_BADDB;
+  }
+  v.mv_data = record;
   std::uint32_t version = v.mv_size >= 4 ? GetU32(v.mv_data) : 0;
   std::size_t payload = 0;
   bool intact = version == kFirstFormatVersion
