@@ -15,6 +15,10 @@
 // lead to the files they have open: a writer holding a lock file that was replaced since is refused (with a message to
 // restart) rather than write beside a writer of the new one. The machine hive's writer publishes
 // the committed state for its readers before it lets go.
+//
+// Every call into LMDB is contained (contained.h): a damaged page that makes LMDB fault, assert
+// or search for ever makes the registry call ERROR_BADDB, with a problem text naming the file, and
+// its transaction is aborted; the process and its other calls go on.
 #ifndef ORVANTA_PLATFORM_STORE_HIVE_H_
 #define ORVANTA_PLATFORM_STORE_HIVE_H_
 
