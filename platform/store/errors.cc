@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/store/contained.h"
+
 namespace orvanta::store {
 
 LONG TranslateError(int code, Direction direction) {
@@ -36,6 +38,7 @@ LONG TranslateError(int code, Direction direction) {
     case MDB_INCOMPATIBLE:
     case MDB_BAD_VALSIZE:
     case MDB_BAD_DBI:
+    case contained::kDamaged:
       return ERROR_BADDB;
     default:
       return direction == Direction::kWrite ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;

@@ -113,6 +113,13 @@ LONG Hive::Fail(std::string problem, LONG status) {
   return status;
 }
 
+LONG Hive::Damaged() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Fail(contained::DamageProblem(folder_->path() + "/" +
+                                       (mode_ == Mode::kLive ? kDataFile : kSnapshotFile)),
+              ERROR_BADDB);
+}
+
 std::string Hive::Problem() {
   std::lock_guard<std::mutex> lock(mutex_);
   return problem_;
@@ -241,8 +248,8 @@ std::uint64_t Hive::Version() {
     if (EnsureOpen(false) != ERROR_SUCCESS) return 0;
   }
   if (mode_ == Mode::kPublished) return generation_->Load();
-  MDB_envinfo info;
-  mdb_env_info(env_, &info);
+  MDB_envinfo info{};
+  contained::EnvInfo(env_, &info);
   return info.me_last_txnid;
 }
 
@@ -307,7 +314,7 @@ LONG Hive::CheckLiveState(MDB_txn* txn, bool writing, TxContext* context) {
   context->checksums = format == kFormatVersion;
   if (id != checked_txnid_.load(std::memory_order_relaxed)) {
     MDB_envinfo info;
-    mdb_env_info(env_, &info);
+    if (int rc = contained::EnvInfo(env_, &info)) return TranslateError(rc, Direction::kRead);
     std::uint64_t needed = (std::uint64_t{info.me_last_pgno} + 1) * page_size_;
     if (needed > checked_bytes_.load(std::memory_order_relaxed)) {
       struct stat now;
@@ -335,7 +342,7 @@ LONG Hive::AcquirePublishedRead(ReadLease* lease) {
   }
   int rc;
   if (slot.busy) {
-    rc = mdb_txn_begin(snapshot->env, nullptr, MDB_RDONLY, &lease->txn);
+    rc = contained::TxnBegin(snapshot->env, MDB_RDONLY, &lease->txn);
     if (rc != 0) return TranslateError(rc, Direction::kRead);
     lease->pin = std::move(snapshot);
   } else {
@@ -344,9 +351,9 @@ LONG Hive::AcquirePublishedRead(ReadLease* lease) {
       if (slot.txn != nullptr) mdb_txn_abort(slot.txn);
       slot.txn = nullptr;
       slot.snapshot = std::move(snapshot);
-      rc = mdb_txn_begin(slot.snapshot->env, nullptr, MDB_RDONLY, &slot.txn);
+      rc = contained::TxnBegin(slot.snapshot->env, MDB_RDONLY, &slot.txn);
     } else {
-      rc = mdb_txn_renew(slot.txn);
+      rc = contained::TxnRenew(slot.txn);
     }
     if (rc != 0) {
       if (slot.txn != nullptr) mdb_txn_abort(slot.txn);
@@ -379,14 +386,23 @@ LONG Hive::CurrentSnapshot(std::uint64_t generation, std::shared_ptr<Snapshot>* 
 }
 
 void Hive::ReleaseRead(ReadLease* lease) {
+  // A transaction that LMDB failed in is aborted, never reused.
+  const bool damaged = contained::DamageWatch::InDamagedSpan();
   switch (lease->source) {
     case ReadLease::Source::kPool:
-      readers_->Release(lease->txn);
+      damaged ? readers_->Discard(lease->txn) : readers_->Release(lease->txn);
       break;
-    case ReadLease::Source::kThread:
-      mdb_txn_reset(lease->txn);
-      t_readers.slots[static_cast<int>(root_)].busy = false;
+    case ReadLease::Source::kThread: {
+      ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
+      if (damaged) {
+        mdb_txn_abort(lease->txn);
+        slot = ThreadReaders::Slot{};
+      } else {
+        mdb_txn_reset(lease->txn);
+        slot.busy = false;
+      }
       break;
+    }
     case ReadLease::Source::kOwn:
       mdb_txn_abort(lease->txn);
       break;
@@ -406,7 +422,7 @@ LONG Hive::BeginWrite(WriteLease* lease) {
   // moment.
   if (Flock(writers_fd_, LOCK_EX) != 0) return TranslateError(errno, Direction::kWrite);
   lease->locked_fd = writers_fd_;
-  if (int rc = mdb_txn_begin(env_, nullptr, 0, &lease->txn)) {
+  if (int rc = contained::TxnBegin(env_, 0, &lease->txn)) {
     lease->txn = nullptr;
     return TranslateError(rc, Direction::kWrite);
   }
@@ -451,8 +467,9 @@ LONG Hive::BeginWrite(WriteLease* lease) {
 }
 
 LONG Hive::Commit(WriteLease* lease) {
-  int rc = mdb_txn_commit(lease->txn);
-  lease->txn = nullptr;  // a commit ends the transaction whatever its outcome
+  int rc = contained::TxnCommit(lease->txn);
+  // A commit ends the transaction whatever its outcome, unless LMDB failed inside it.
+  if (rc != contained::kDamaged) lease->txn = nullptr;
   if (rc != 0) return TranslateError(rc, Direction::kWrite);
   if (lease->upgrades) format_.store(kFormatVersion, std::memory_order_release);
   // The change is durable now. Should its publication fail (a full disk), readers who may not

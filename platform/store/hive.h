@@ -16,6 +16,10 @@
 // replaced since is refused (with a message to restart) rather than write beside a writer of the
 // new one. The machine hive's writer publishes the committed state for its readers before it lets
 // go.
+//
+// Every call into LMDB is contained (contained.h): a damaged page that makes LMDB fault, assert
+// or search for ever makes the registry call ERROR_BADDB, with a problem text naming the file, and
+// its transaction is aborted; the process and its other calls go on.
 #ifndef ORVANTA_PLATFORM_STORE_HIVE_H_
 #define ORVANTA_PLATFORM_STORE_HIVE_H_
 
@@ -28,6 +32,7 @@
 #include <string>
 
 #include "orvanta/platform.h"
+#include "platform/store/contained.h"
 #include "platform/store/hive_files.h"
 #include "platform/store/hive_location.h"
 #include "platform/store/lookup_cache.h"
@@ -115,6 +120,7 @@ class Hive {
   LONG OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool create);
   LONG OpenPublished(std::unique_ptr<HiveFolder> folder);
   LONG Fail(std::string problem, LONG status);
+  LONG Damaged();  // ERROR_BADDB, with the problem text of a damaged hive
 
   const Root root_;
   const std::uint64_t epoch_;
@@ -161,35 +167,43 @@ class Hive {
 
 // Both run `body` so that an exception from it (memory running out) still ends the transaction:
 // a write left open would hold the hive's writer lock against every process, a read its snapshot.
+// A call that LMDB failed in on a damaged page is ERROR_BADDB whatever the body made of it, and its
+// transaction is aborted, never reused.
 template <typename Body>
 LONG Hive::Read(Body&& body) {
+  contained::DamageWatch watch;
   ReadLease lease;
   LONG status = AcquireRead(&lease);
   if (status == ERROR_FILE_NOT_FOUND) {
     Tx empty(nullptr, 0, Direction::kRead, TxContext{});
     return body(empty);
   }
-  if (status != ERROR_SUCCESS) return status;
-  struct Release {
-    Hive* hive;
-    ReadLease* lease;
-    ~Release() { hive->ReleaseRead(lease); }
-  } release{this, &lease};
-  Tx tx(lease.txn, lease.db, Direction::kRead, lease.context);
-  return body(tx);
+  if (status == ERROR_SUCCESS) {
+    struct Release {
+      Hive* hive;
+      ReadLease* lease;
+      ~Release() { hive->ReleaseRead(lease); }
+    } release{this, &lease};
+    Tx tx(lease.txn, lease.db, Direction::kRead, lease.context);
+    status = body(tx);
+  }
+  return watch.damaged() ? Damaged() : status;
 }
 
 template <typename Body>
 LONG Hive::Write(Body&& body) {
+  contained::DamageWatch watch;
   WriteLease lease;
-  if (LONG status = BeginWrite(&lease)) return status;
-  Tx tx(lease.txn, db_, Direction::kWrite, lease.context);
-  if (LONG status = body(tx)) return status;
-  // A commit that brings the hive to the current format rewrites records of its own.
-  if (!lease.upgrades) {
-    if (LONG status = tx.RecordChanges()) return status;
+  LONG status = BeginWrite(&lease);
+  if (status == ERROR_SUCCESS) {
+    Tx tx(lease.txn, db_, Direction::kWrite, lease.context);
+    status = body(tx);
+    // A commit that brings the hive to the current format rewrites records of its own.
+    if (status == ERROR_SUCCESS && !lease.upgrades) status = tx.RecordChanges();
+    if (status == ERROR_SUCCESS) status = Commit(&lease);
   }
-  return Commit(&lease);
+  // A damaged copy that its publication met after the commit does not undo the write.
+  return status != ERROR_SUCCESS && watch.damaged() ? Damaged() : status;
 }
 
 }  // namespace orvanta::store

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/store/contained.h"
 #include "platform/store/errors.h"
 #include "platform/store/records.h"
 
@@ -18,7 +19,7 @@ LONG PutSealed(MDB_txn* txn, MDB_dbi db, const std::string& key, std::string dat
   std::string sealed = WithChecksum(key.data(), key.size(), std::move(data));
   MDB_val k = View(key.data(), key.size());
   MDB_val v = View(sealed.data(), sealed.size());
-  int rc = mdb_put(txn, db, &k, &v, 0);
+  int rc = contained::Put(txn, db, &k, &v, 0);
   return rc == MDB_SUCCESS ? ERROR_SUCCESS : TranslateError(rc, Direction::kWrite);
 }
 
@@ -45,12 +46,17 @@ LONG LayOut(MDB_txn* txn, MDB_dbi db) {
 LONG AddChecksums(MDB_txn* txn, MDB_dbi db) {
   std::vector<std::pair<std::string, std::string>> records;
   MDB_cursor* cursor = nullptr;
-  if (int rc = mdb_cursor_open(txn, db, &cursor)) return TranslateError(rc, Direction::kWrite);
+  if (int rc = contained::CursorOpen(txn, db, &cursor)) {
+    return TranslateError(rc, Direction::kWrite);
+  }
   MDB_val k, v;
-  int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
-  for (; rc == MDB_SUCCESS; rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT)) {
-    records.emplace_back(std::string(static_cast<const char*>(k.mv_data), k.mv_size),
-                         std::string(static_cast<const char*>(v.mv_data), v.mv_size));
+  int rc = contained::CursorGet(cursor, &k, &v, MDB_FIRST);
+  for (; rc == MDB_SUCCESS; rc = contained::CursorGet(cursor, &k, &v, MDB_NEXT)) {
+    auto& [key, data] =
+        records.emplace_back(std::string(k.mv_size, '\0'), std::string(v.mv_size, '\0'));
+    rc = contained::Copy(key.data(), k.mv_data, k.mv_size);
+    if (rc == MDB_SUCCESS) rc = contained::Copy(data.data(), v.mv_data, v.mv_size);
+    if (rc != MDB_SUCCESS) break;
   }
   mdb_cursor_close(cursor);
   if (rc != MDB_NOTFOUND) return TranslateError(rc, Direction::kWrite);
@@ -68,22 +74,30 @@ LONG AddChecksums(MDB_txn* txn, MDB_dbi db) {
 LONG ReadFormat(MDB_txn* txn, MDB_dbi db, std::uint32_t* format, std::string* problem) {
   MDB_val k = kFormatKey;
   MDB_val v;
-  int rc = mdb_get(txn, db, &k, &v);
+  int rc = contained::Get(txn, db, &k, &v);
   if (rc == MDB_NOTFOUND) {
     MDB_stat stat;
-    rc = mdb_stat(txn, db, &stat);
+    rc = contained::Stat(txn, db, &stat);
     if (rc == MDB_SUCCESS && stat.ms_entries == 0) {
       *format = kNoFormat;
       return ERROR_SUCCESS;
     }
     *problem = rc == MDB_SUCCESS ? ": not a registry hive (no format record)"
-                                 : std::string(": cannot read (") + mdb_strerror(rc) + ")";
+                                 : std::string(": cannot read (") + contained::ErrorText(rc) + ")";
     return ERROR_BADDB;
   }
   if (rc != MDB_SUCCESS) {
-    *problem = std::string(": cannot read (") + mdb_strerror(rc) + ")";
+    *problem = std::string(": cannot read (") + contained::ErrorText(rc) + ")";
     return TranslateError(rc, Direction::kRead);
   }
+  // A few bytes, copied under the guard: the caller cannot tell yet where the file ends, and a
+  // damaged record may lie past it.
+  unsigned char record[16];
+  if (v.mv_size > sizeof record || contained::Copy(record, v.mv_data, v.mv_size) != MDB_SUCCESS) {
+    *problem = ": damaged (the format record fails its check)";
+    return ERROR_BADDB;
+  }
+  v.mv_data = record;
   std::uint32_t version = v.mv_size >= 4 ? GetU32(v.mv_data) : 0;
   std::size_t payload = 0;
   bool intact = version == kFirstFormatVersion

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/files/flock.h"
+#include "platform/store/contained.h"
 #include "platform/store/data_file.h"
 #include "platform/store/errors.h"
 #include "platform/store/hive_format.h"
@@ -21,7 +22,7 @@ using files::Flock;
 namespace {
 
 LONG Failed(LiveOpening& o, const char* what, int code, LONG status) {
-  o.problem = o.folder->path() + ": " + what + " (" + mdb_strerror(code) + ")";
+  o.problem = o.folder->path() + ": " + what + " (" + contained::ErrorText(code) + ")";
   return status;
 }
 
@@ -69,7 +70,7 @@ LONG PrepareSideFiles(LiveOpening& o) {
 }
 
 LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers) {
-  if (int rc = mdb_env_create(&o.env)) {
+  if (int rc = contained::EnvCreate(&o.env)) {
     o.env = nullptr;
     return Failed(o, "cannot open", rc, ERROR_NOT_ENOUGH_MEMORY);
   }
@@ -77,8 +78,8 @@ LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers)
   mdb_env_set_maxreaders(o.env, max_readers);
   unsigned flags = MDB_NOTLS | (o.writable ? 0u : unsigned{MDB_RDONLY});
   const std::string& path = o.folder->path();
-  if (int rc = mdb_env_open(o.env, PathOfDescriptor(o.folder->fd(), path).c_str(), flags,
-                            o.folder->FileMode(OpenedBy::kWriters))) {
+  if (int rc = contained::EnvOpen(o.env, PathOfDescriptor(o.folder->fd(), path).c_str(), flags,
+                                  o.folder->FileMode(OpenedBy::kWriters))) {
     LONG status = TranslateError(rc, Direction::kRead);
     return Failed(o, status == ERROR_BADDB ? "not a readable registry hive" : "cannot open", rc,
                   status);
@@ -101,9 +102,9 @@ LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers)
 
 LONG ReadFormatAtOpen(LiveOpening& o) {
   MDB_txn* txn = nullptr;
-  int rc = mdb_txn_begin(o.env, nullptr, MDB_RDONLY, &txn);
+  int rc = contained::TxnBegin(o.env, MDB_RDONLY, &txn);
   if (rc != 0) return Failed(o, "cannot read", rc, TranslateError(rc, Direction::kRead));
-  rc = mdb_dbi_open(txn, nullptr, 0, &o.db);
+  rc = contained::OpenMainDb(txn, &o.db);
   std::string why;
   LONG status = rc == 0 ? ReadFormat(txn, o.db, &o.format, &why) : ERROR_SUCCESS;
   o.txnid = mdb_txn_id(txn);

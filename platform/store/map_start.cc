@@ -8,15 +8,18 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/store/contained.h"
+
 namespace orvanta::store {
 namespace {
 
 // The first key's bytes, which lie in a leaf page of the map in a read transaction.
 const void* FirstKey(MDB_txn* txn, MDB_dbi db) {
   MDB_cursor* cursor = nullptr;
-  if (mdb_cursor_open(txn, db, &cursor) != 0) return nullptr;
+  if (contained::CursorOpen(txn, db, &cursor) != 0) return nullptr;
   MDB_val key, data;
-  const void* found = mdb_cursor_get(cursor, &key, &data, MDB_FIRST) == 0 ? key.mv_data : nullptr;
+  int rc = contained::CursorGet(cursor, &key, &data, MDB_FIRST);
+  const void* found = rc == 0 ? key.mv_data : nullptr;
   mdb_cursor_close(cursor);
   return found;
 }
@@ -35,7 +38,8 @@ const char* MapStartOf(MDB_txn* txn, MDB_dbi db, std::size_t page_size, int fd) 
   auto address = reinterpret_cast<std::uintptr_t>(key);
   const auto* leaf = reinterpret_cast<const char*>(address - address % page_size);
   std::uint64_t number;
-  std::memcpy(&number, leaf, sizeof number);
+  // A damaged node may place the key past the file's end, where reading is SIGBUS.
+  if (contained::Copy(&number, leaf, sizeof number) != 0) return nullptr;
   auto pages = static_cast<std::uint64_t>(file.st_size) / page_size;
   if (number < 2 || number >= pages || number * page_size > reinterpret_cast<std::uintptr_t>(leaf)) {
     return nullptr;

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/store/contained.h"
 #include "platform/store/data_file.h"
 #include "platform/store/errors.h"
 #include "platform/store/hive_format.h"
 #include "platform/store/map_start.h"
+#include "platform/store/verify.h"
 
 namespace orvanta::store {
 namespace {
@@ -21,6 +23,15 @@ constexpr char kPreviousFile[] = "snapshot.old";
 constexpr char kNewPreviousFile[] = "snapshot.old.new";
 constexpr off_t kGenerationBytes = 4096;
 constexpr std::size_t kGenerationWords = 2;
+
+// The whole-file check of a copy about to be published (verify.h): 0 when it is sound.
+int CheckCopy(const HiveFolder& folder) {
+  HiveReport report;
+  std::string problem;
+  if (VerifyHiveFile(folder, kNewSnapshotFile, &report, &problem) != ERROR_SUCCESS) return EIO;
+  if (report.incomplete) return ENOMEM;
+  return report.clean() ? 0 : contained::kDamaged;
+}
 
 }  // namespace
 
@@ -82,9 +93,12 @@ LONG Publish(MDB_env* env, const HiveFolder& folder, Generation& generation, std
   if (fd < 0) return Refused(p, problem);
   // A plain copy, page for page: made in half the time of a compacted one, and its pages are
   // where readers find them fastest.
-  int rc = mdb_env_copyfd2(env, fd, 0);
+  int rc = contained::EnvCopyFd(env, fd, 0);
   if (rc == 0 && fsync(fd) != 0) rc = errno;
   close(fd);
+  // A copy of a damaged hive is not published: its readers, who can mend nothing, keep reading the
+  // last sound copy, and never meet damage that the writer could have seen first.
+  if (rc == 0) rc = CheckCopy(folder);
   // The copy readers are leaving keeps a name until the next publication, so that the reader who
   // lets go of it last does not pay for freeing it; this writer does, when it replaces that name.
   if (rc == 0 && linkat(folder.fd(), kSnapshotFile, folder.fd(), kNewPreviousFile, 0) == 0 &&
@@ -97,7 +111,7 @@ LONG Publish(MDB_env* env, const HiveFolder& folder, Generation& generation, std
   if (rc != 0) {
     unlinkat(folder.fd(), kNewSnapshotFile, 0);
     *problem = folder.path() + "/" + kSnapshotFile + ": cannot publish the hive for its readers (" +
-               mdb_strerror(rc) + ")";
+               contained::ErrorText(rc) + ")";
     return TranslateError(rc, Direction::kWrite);
   }
   fsync(folder.fd());  // the rename itself, before any reader is told
@@ -131,10 +145,10 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
   std::uint64_t file_bytes = fstat(fd, &file) == 0 ? static_cast<std::uint64_t>(file.st_size) : 0;
   auto opened = std::make_shared<Snapshot>();
   opened->generation = generation;
-  int rc = mdb_env_create(&opened->env);
+  int rc = contained::EnvCreate(&opened->env);
   if (rc == 0) {
-    rc = mdb_env_open(opened->env, PathOfDescriptor(fd, path).c_str(),
-                      MDB_RDONLY | MDB_NOLOCK | MDB_NOSUBDIR | MDB_NOTLS, 0);
+    rc = contained::EnvOpen(opened->env, PathOfDescriptor(fd, path).c_str(),
+                            MDB_RDONLY | MDB_NOLOCK | MDB_NOSUBDIR | MDB_NOTLS, 0);
     if (rc != 0) {
       mdb_env_close(opened->env);
       opened->env = nullptr;
@@ -145,15 +159,15 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
     ~Closer() { close(fd); }  // LMDB holds a descriptor of its own
   } closer{fd};
   if (rc != 0) {
-    *problem = path + ": cannot open (" + mdb_strerror(rc) + ")";
+    *problem = path + ": cannot open (" + contained::ErrorText(rc) + ")";
     return TranslateError(rc, Direction::kRead);
   }
   MDB_txn* txn = nullptr;
-  rc = mdb_txn_begin(opened->env, nullptr, MDB_RDONLY, &txn);
-  if (rc == 0) rc = mdb_dbi_open(txn, nullptr, 0, &opened->db);
+  rc = contained::TxnBegin(opened->env, MDB_RDONLY, &txn);
+  if (rc == 0) rc = contained::OpenMainDb(txn, &opened->db);
   if (rc != 0) {
     if (txn != nullptr) mdb_txn_abort(txn);
-    *problem = path + ": cannot read (" + mdb_strerror(rc) + ")";
+    *problem = path + ": cannot read (" + contained::ErrorText(rc) + ")";
     return TranslateError(rc, Direction::kRead);
   }
   std::string why;

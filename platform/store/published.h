@@ -5,7 +5,8 @@
 // older state of the hive and the next writer lose the last change. Nobody who may not write the
 // hive may therefore write its lock file, and those users never use the live environment at all.
 // Instead, after each commit the writer publishes a read-only copy of the hive,
-// snapshot.mdb (written to a temporary file, synced, renamed into place), and then raises the
+// snapshot.mdb (written to a temporary file, synced, checked whole by the verifier, renamed into
+// place), and then raises the
 // generation in the small file "generation" (the copy it replaced keeps the name snapshot.old
 // until the next publication):
 //
@@ -58,7 +59,9 @@ class Generation {
 };
 
 // Publishes the committed state of `env` (its transaction `txnid`) into `folder` and raises the
-// generation. The caller holds the hive's writer lock, so that no commit comes in between.
+// generation. The caller holds the hive's writer lock, so that no commit comes in between. A copy
+// that fails the whole-file check (verify.h) is not published: ERROR_BADDB, and the readers keep
+// the copy they have, rather than meet damage that they can do nothing about.
 LONG Publish(MDB_env* env, const HiveFolder& folder, Generation& generation, std::uint64_t txnid,
              std::string* problem);
 

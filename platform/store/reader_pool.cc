@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/store/contained.h"
 #include "platform/store/errors.h"
 
 namespace orvanta::store {
@@ -37,7 +38,7 @@ LONG ReaderPool::Create(MDB_txn** txn) {
   std::size_t count = created_.load(std::memory_order_relaxed);
   while (count < kReadersPerProcess) {
     if (created_.compare_exchange_weak(count, count + 1, std::memory_order_relaxed)) {
-      int rc = mdb_txn_begin(env_, nullptr, MDB_RDONLY, txn);
+      int rc = contained::TxnBegin(env_, MDB_RDONLY, txn);
       if (rc == 0) return ERROR_SUCCESS;
       created_.fetch_sub(1, std::memory_order_relaxed);
       // Another process holds every slot of the reader table: wait, as for one of our own.
@@ -51,7 +52,7 @@ LONG ReaderPool::Acquire(MDB_txn** txn) {
   auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (;;) {
     if (MDB_txn* parked = TakeParked()) {
-      int rc = mdb_txn_renew(parked);
+      int rc = contained::TxnRenew(parked);
       if (rc == 0) {
         *txn = parked;
         return ERROR_SUCCESS;
@@ -83,6 +84,17 @@ void ReaderPool::Release(MDB_txn* txn) {
       break;
     }
   }
+  Notify();
+}
+
+// Its slot in the pool is freed for a new transaction.
+void ReaderPool::Discard(MDB_txn* txn) {
+  mdb_txn_abort(txn);
+  created_.fetch_sub(1, std::memory_order_relaxed);
+  Notify();
+}
+
+void ReaderPool::Notify() {
   if (waiting_.load(std::memory_order_seq_cst) > 0) {
     std::lock_guard<std::mutex> lock(mutex_);
     released_.notify_one();

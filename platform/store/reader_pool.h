@@ -37,12 +37,16 @@ class ReaderPool {
   // Gives a transaction back (it is reset here).
   void Release(MDB_txn* txn);
 
+  // Ends a transaction that LMDB failed in (on a damaged page): it is aborted, never reused.
+  void Discard(MDB_txn* txn);
+
  private:
   struct alignas(64) Parked {
     std::atomic<MDB_txn*> txn{nullptr};
   };
 
   MDB_txn* TakeParked();
+  void Notify();  // wakes a thread waiting for a transaction
   LONG Create(MDB_txn** txn);
 
   MDB_env* const env_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/store/contained.h"
 #include "platform/store/records.h"
 #include "platform/text/fold.h"
 #include "platform/text/utf16.h"
@@ -38,9 +39,15 @@ int SeekChangeRecord(MDB_cursor* cursor, std::uint64_t from, std::uint64_t* foun
   const std::string key = ChangeRecordKey(from);
   MDB_val k = View(key.data(), key.size());
   MDB_val v;
-  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+  int rc = contained::CursorGet(cursor, &k, &v, MDB_SET_RANGE);
   if (rc == MDB_SUCCESS && !ChangeRecordId(k.mv_data, k.mv_size, found)) rc = MDB_NOTFOUND;
   return rc;
+}
+
+// Whether `key` comes after `previous` in LMDB's order of keys (bytes, then the shorter first).
+bool Follows(const MDB_val& key, const MDB_val& previous) {
+  int diff = std::memcmp(key.mv_data, previous.mv_data, std::min(key.mv_size, previous.mv_size));
+  return diff > 0 || (diff == 0 && key.mv_size > previous.mv_size);
 }
 
 bool SameLongPrefix(const MDB_val& a, const MDB_val& b) {
@@ -67,7 +74,7 @@ LONG Tx::Fail(int code) const { return TranslateError(code, direction_); }
 LONG Tx::Get(const void* key, std::size_t size, MDB_val* data) {
   if (txn_ == nullptr) return ERROR_FILE_NOT_FOUND;
   MDB_val k = View(key, size);
-  int rc = mdb_get(txn_, db_, &k, data);
+  int rc = contained::Get(txn_, db_, &k, data);
   if (rc != MDB_SUCCESS) return Fail(rc);
   return Verify(k, data) ? ERROR_SUCCESS : ERROR_BADDB;
 }
@@ -97,14 +104,14 @@ LONG Tx::Put(const void* key, std::size_t size, const std::string& data) {
   const std::string& stored = context_.checksums ? sealed : data;
   MDB_val v = View(stored.data(), stored.size());
   changed_.NoteRecord(key, size);
-  int rc = mdb_put(txn_, db_, &k, &v, 0);
+  int rc = contained::Put(txn_, db_, &k, &v, 0);
   return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
 }
 
 LONG Tx::Del(const IndexKey& key) {
   MDB_val k = View(key.data(), key.size());
   changed_.NoteRecord(key.data(), key.size());
-  int rc = mdb_del(txn_, db_, &k, nullptr);
+  int rc = contained::Del(txn_, db_, &k);
   return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
 }
 
@@ -208,18 +215,28 @@ LONG Tx::ForEachOwned(Table table, std::uint64_t owner, std::string_view after, 
   if (ended != nullptr) *ended = true;
   if (txn_ == nullptr) return ERROR_SUCCESS;
   ScopedCursor scoped;
-  if (int rc = mdb_cursor_open(txn_, db_, &scoped.cursor)) return Fail(rc);
+  if (int rc = contained::CursorOpen(txn_, db_, &scoped.cursor)) return Fail(rc);
   MDB_cursor* cursor = scoped.cursor;
   IndexKey start = IndexKey::RangeStart(table, owner);
   MDB_val k = after.empty() ? View(start.data(), start.size()) : View(after.data(), after.size());
   MDB_val v;
-  int rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
-  // Resuming: step past the record that the last walk ended on.
-  if (rc == MDB_SUCCESS && !after.empty() && k.mv_size == after.size() &&
-      std::memcmp(k.mv_data, after.data(), k.mv_size) == 0) {
-    rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
-  }
-  while (rc == MDB_SUCCESS && IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner)) {
+  // Each key must come after the one before it (after `after` when resuming): on a damaged page
+  // LMDB can hand out keys again, and a walk that followed them might never end.
+  MDB_val previous = View(after.data(), after.size());
+  bool resuming = !after.empty();
+  int rc = contained::CursorGet(cursor, &k, &v, MDB_SET_RANGE);
+  while (rc == MDB_SUCCESS) {
+    if (!InFile(k)) return ERROR_BADDB;
+    if (previous.mv_size != 0 && !Follows(k, previous)) {
+      bool ended_on = resuming && k.mv_size == previous.mv_size &&
+                      std::memcmp(k.mv_data, previous.mv_data, k.mv_size) == 0;
+      if (!ended_on) return ERROR_BADDB;
+      resuming = false;  // the record that the last walk ended on: step past it
+      rc = contained::CursorGet(cursor, &k, &v, MDB_NEXT);
+      continue;
+    }
+    resuming = false;
+    if (!IndexKeyHasOwner(k.mv_data, k.mv_size, table, owner)) break;
     Next next = Next::kRecord;
     if (LONG status = visit(cursor, k, v, &next)) return status;
     if (next == Next::kStop) {
@@ -228,10 +245,12 @@ LONG Tx::ForEachOwned(Table table, std::uint64_t owner, std::string_view after, 
     }
     if (next == Next::kFirstAgain) {
       // Seek again rather than trust the cursor's place after a delete at the end of a page.
+      previous = MDB_val{0, nullptr};
       k = View(start.data(), start.size());
-      rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+      rc = contained::CursorGet(cursor, &k, &v, MDB_SET_RANGE);
     } else {
-      rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+      previous = k;
+      rc = contained::CursorGet(cursor, &k, &v, MDB_NEXT);
     }
   }
   return rc == MDB_SUCCESS || rc == MDB_NOTFOUND ? ERROR_SUCCESS : Fail(rc);
@@ -253,7 +272,7 @@ LONG Tx::DeleteOwnedValues(std::uint64_t id) {
                       [&](MDB_cursor* cursor, const MDB_val&, const MDB_val&, Next* next) {
                         *next = Next::kFirstAgain;
                         changed_.NoteKey(id);
-                        int rc = mdb_cursor_del(cursor, 0);
+                        int rc = contained::CursorDel(cursor);
                         return rc == MDB_SUCCESS ? ERROR_SUCCESS : Fail(rc);
                       });
 }
@@ -418,7 +437,7 @@ LONG Tx::RecordChanges() {
   if (txn_ == nullptr || direction_ != Direction::kWrite) return ERROR_SUCCESS;
   std::uint64_t id = mdb_txn_id(txn_);
   ScopedCursor scoped;
-  if (int rc = mdb_cursor_open(txn_, db_, &scoped.cursor)) return Fail(rc);
+  if (int rc = contained::CursorOpen(txn_, db_, &scoped.cursor)) return Fail(rc);
   MDB_cursor* cursor = scoped.cursor;
   // A record of this commit's id or a later one belongs to a history that this file no longer
   // has: a compacting copy (a restore from one) starts the transaction ids again. Its records
@@ -433,7 +452,7 @@ LONG Tx::RecordChanges() {
     if (rc == MDB_NOTFOUND) break;
     if (rc != MDB_SUCCESS) return Fail(rc);
     if (!history_restarted && found + kKeptChangeRecords > id) break;
-    if ((rc = mdb_cursor_del(cursor, 0)) != MDB_SUCCESS) return Fail(rc);
+    if ((rc = contained::CursorDel(cursor)) != MDB_SUCCESS) return Fail(rc);
   }
   if (!changed_.known()) return ERROR_SUCCESS;
   std::string key = ChangeRecordKey(id);
@@ -442,7 +461,7 @@ LONG Tx::RecordChanges() {
 
 bool Tx::HasChangeRecordFrom(std::uint64_t id) {
   ScopedCursor scoped;
-  if (mdb_cursor_open(txn_, db_, &scoped.cursor) != MDB_SUCCESS) return true;
+  if (contained::CursorOpen(txn_, db_, &scoped.cursor) != MDB_SUCCESS) return true;
   std::uint64_t found = 0;
   return SeekChangeRecord(scoped.cursor, id, &found) != MDB_NOTFOUND;
 }

@@ -3,7 +3,9 @@
 // A Tx is made by Hive::Read or Hive::Write and lives for one registry call. A Tx over a hive
 // that does not exist yet reads as an empty tree holding only the root. In a hive of format 2
 // (`checksums`) every record read is checked against its checksum, and one that fails the check
-// is ERROR_BADDB, never data; every record written gets its checksum.
+// is ERROR_BADDB, never data; every record written gets its checksum. A walk over a key's records
+// that meets a key out of LMDB's order (a damaged page hands keys out again) is ERROR_BADDB too,
+// so that no walk or listing goes round for ever.
 #ifndef ORVANTA_PLATFORM_STORE_TX_H_
 #define ORVANTA_PLATFORM_STORE_TX_H_
 

@@ -1,19 +1,24 @@
 // Damaged hive files: every call gives an error or the right data, never wrong data, and no call
-// ends in a signal. LMDB keeps no checksums; the store checks the file against its meta pages
-// before mapping it, every record against its checksum and the file's length.
+// ends in a signal or fails to return. LMDB keeps no checksums; the store checks the file against
+// its meta pages before mapping it, every record against its checksum and the file's length, and
+// contains what LMDB itself does on a damaged page (platform/store/contained.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lmdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/key_reading.h"
 #include "platform/registry.h"
 #include "platform/store/batch.h"
 #include "platform/store/data_file.h"
@@ -28,7 +33,9 @@ namespace orvanta::testing {
 namespace {
 
 constexpr const wchar_t kKey[] = L"Software\\Damage";
-constexpr int kValues = 300;
+constexpr int kValues = 300;  // more than one chunk of a listing
+constexpr int kSubKeys = 60;
+constexpr std::size_t kPage = 4096;
 
 std::wstring NameOf(int i) {
   wchar_t name[8];
@@ -36,6 +43,11 @@ std::wstring NameOf(int i) {
   return name;
 }
 std::wstring TextOf(int i) { return L"value-" + NameOf(i) + L"-" + std::wstring(120, L'x'); }
+std::wstring SubKeyOf(int i) {
+  wchar_t name[8];
+  std::swprintf(name, 8, L"k%03d", i);
+  return std::wstring(kKey) + L"\\" + name;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,16 +75,20 @@ class StoreDamageTest : public TempStoreTest {
   // Writes the hive in a child, so that this process never maps it, and keeps its file. One
   // transaction writes it all, so that no older copy of a record lies in a free page.
   void SetUp() override {
-    ASSERT_EQ(RunInChild([] {
-                std::vector<store::Change> changes;
-                for (int i = 0; i < kValues; ++i) {
-                  Bytes text = TextBytes(TextOf(i));
-                  changes.push_back(
-                      {store::Change::Kind::kSetValue, kKey, NameOf(i), REG_SZ, text});
-                }
-                return static_cast<int>(store::ApplyChanges(HKEY_LOCAL_MACHINE, changes));
-              }),
-              0);
+    ASSERT_EQ(
+        RunInChild([] {
+          std::vector<store::Change> changes;
+          for (int i = 0; i < kValues; ++i) {
+            Bytes text = TextBytes(TextOf(i));
+            changes.push_back({store::Change::Kind::kSetValue, kKey, NameOf(i), REG_SZ, text});
+          }
+          for (int i = 0; i < kSubKeys; ++i) {
+            changes.push_back(
+                {store::Change::Kind::kSetValue, SubKeyOf(i), L"v", REG_SZ, TextBytes(TextOf(i))});
+          }
+          return static_cast<int>(store::ApplyChanges(HKEY_LOCAL_MACHINE, changes));
+        }),
+        0);
     data_path_ = machine_folder() + "/data.mdb";
     original_ = ReadAll(data_path_);
     ASSERT_GT(original_.size(), 16u * 4096);
@@ -363,11 +379,171 @@ TEST_F(StoreDamageTest, RecordChangedWithoutItsChecksumIsRefused) {
   ASSERT_EQ(mdb_txn_commit(txn), 0);
   mdb_env_close(env);
   ASSERT_EQ(changed, 1);
+  EXPECT_EQ(
+      RunInChild([] {
+        std::wstring text;
+        return ReadText(HKEY_LOCAL_MACHINE, kKey, NameOf(0).c_str(), &text) == ERROR_BADDB ? 0 : 1;
+      }),
+      0);
+}
+
+// Damage to LMDB's own page structure, made from a seed: 1 to 16 random bytes in the two meta
+// pages or anywhere past them, or one page past them overwritten whole with random bytes.
+enum class Damage { kMetaBytes, kBytesPastMeta, kWholePage };
+
+std::string Damaged(const std::string& original, Damage damage, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string damaged = original;
+  const std::size_t pages = original.size() / kPage;
+  if (damage == Damage::kWholePage) {
+    std::size_t victim = 2 + random() % (pages - 2);
+    for (std::size_t i = 0; i < kPage; ++i)
+      damaged[victim * kPage + i] = static_cast<char>(random());
+    return damaged;
+  }
+  int count = 1 + static_cast<int>(random() % 16);
+  for (int i = 0; i < count; ++i) {
+    std::size_t at = damage == Damage::kMetaBytes
+                         ? random() % (2 * kPage)
+                         : 2 * kPage + random() % (original.size() - 2 * kPage);
+    damaged[at] = static_cast<char>(random());
+  }
+  return damaged;
+}
+
+struct DamageCase {
+  const char* what;  // what it did to the reader before the store contained LMDB's failures
+  Damage damage;
+  unsigned seed;
+};
+
+const DamageCase kDamageCases[] = {
+    {"meta page bytes (refused before mapping)", Damage::kMetaBytes, 1},
+    {"bytes past the meta pages: SIGSEGV in LMDB", Damage::kBytesPastMeta, 138},
+    {"bytes past the meta pages: SIGBUS in LMDB", Damage::kBytesPastMeta, 545},
+    {"bytes past the meta pages: SIGBUS reading the format record", Damage::kBytesPastMeta, 1330},
+    {"a page overwritten: SIGABRT from an assert of LMDB", Damage::kWholePage, 11},
+    {"a page overwritten: SIGBUS in LMDB", Damage::kWholePage, 2},
+    {"a page overwritten: SIGSEGV in LMDB", Damage::kWholePage, 74},
+    {"a page overwritten: its key count below zero, LMDB searched it for ever", Damage::kWholePage,
+     2009},
+};
+
+// A name that the damaged key's listing may give: one it really has (or the one written below).
+bool RealName(const std::wstring& name, wchar_t first, int count) {
+  if (name == L"new") return true;
+  int index = 0;
+  return name.size() == 4 && name[0] == first &&
+         std::swscanf(name.c_str() + 1, L"%3d", &index) == 1 && index < count;
+}
+
+// The calls of a program on the damaged machine hive, twice over: each gives the right data,
+// ERROR_BADDB, or finds a record missing (a damaged page can hide records from LMDB's search), and
+// the second round finds the process alive after the first found the damage. Then the program's
+// own hive, which is sound, still works. 0 when all of that held and some call found the damage.
+int CallEverything(bool writes) {
+  bool found = false;
+  auto allowed = [&](LONG status) {
+    found = found || status == ERROR_BADDB;
+    return status == ERROR_SUCCESS || status == ERROR_BADDB || status == ERROR_FILE_NOT_FOUND;
+  };
+  auto listed = [&](LONG status, const std::vector<std::wstring>& names, wchar_t first, int count) {
+    if (status != ERROR_NO_MORE_ITEMS && !allowed(status)) return false;
+    return std::all_of(names.begin(), names.end(),
+                       [&](const std::wstring& name) { return RealName(name, first, count); });
+  };
+  for (int round = 0; round < 2; ++round) {
+    std::wstring text;
+    for (int i = 0; i < kValues; ++i) {
+      LONG status = ReadText(HKEY_LOCAL_MACHINE, kKey, NameOf(i).c_str(), &text);
+      if (!allowed(status) || (status == ERROR_SUCCESS && text != TextOf(i))) return 1;
+    }
+    for (int i = 0; i < kSubKeys; ++i) {
+      LONG status = ReadText(HKEY_LOCAL_MACHINE, SubKeyOf(i).c_str(), L"v", &text);
+      if (!allowed(status) || (status == ERROR_SUCCESS && text != TextOf(i))) return 2;
+    }
+    HKEY key = nullptr;
+    LONG opened = OpenKey(HKEY_LOCAL_MACHINE, kKey, &key, writes ? KEY_READ | KEY_WRITE : KEY_READ);
+    if (!allowed(opened)) return 3;
+    if (opened != ERROR_SUCCESS) continue;
+    std::vector<std::wstring> names;
+    if (!listed(ListValues(key, &names), names, L'v', kValues)) return 4;
+    if (!listed(ListSubKeys(key, &names), names, L'k', kSubKeys)) return 5;
+    if (!allowed(platform::ReadValuesAhead(key))) return 6;
+    if (writes && (!allowed(SetText(key, L"new", L"x")) ||
+                   !allowed(RegDeleteValueW(key, NameOf(3).c_str())) ||
+                   !allowed(RegDeleteKeyW(key, L"k005")))) {
+      return 7;
+    }
+    RegCloseKey(key);
+  }
+  if (!found) return 8;
+  std::wstring text;
+  if (WriteText(HKEY_CURRENT_USER, L"Mine", L"v", L"mine") != ERROR_SUCCESS) return 9;
+  if (ReadText(HKEY_CURRENT_USER, L"Mine", L"v", &text) != ERROR_SUCCESS || text != L"mine") {
+    return 10;
+  }
+  return 0;
+}
+
+// Each damage in the live file, read by root (a writer), and in the published copy, read by a user
+// who may not write the hive; in a child each, so that a crash is a failed case.
+TEST_F(StoreDamageTest, DamagedPagesNeverEndOrHangTheReader) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
+  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  const std::string snapshot_path = machine_folder() + "/snapshot.mdb";
+  const std::string snapshot = ReadAll(snapshot_path);
+  ASSERT_EQ(snapshot.size(), original_.size());
+  for (bool published : {false, true}) {
+    for (const DamageCase& c : kDamageCases) {
+      SCOPED_TRACE(std::string(published ? "published copy, " : "live file, ") + c.what);
+      const std::string& path = published ? snapshot_path : data_path_;
+      WriteAll(path, Damaged(published ? snapshot : original_, c.damage, c.seed));
+      unlink((machine_folder() + "/lock.mdb").c_str());
+      // The reader's own hive: a new one, in a folder of its own.
+      std::filesystem::remove_all(user_folder());
+      if (published) {
+        ASSERT_EQ(mkdir(user_folder().c_str(), 0700), 0);
+        ASSERT_EQ(chown(user_folder().c_str(), 65534, 65534), 0);
+      }
+      EXPECT_EQ(RunInChild([&] {
+                  if (published && !DropRoot()) return 100;
+                  alarm(20);  // a reader that hangs ends as a failed case
+                  return CallEverything(!published);
+                }),
+                0);
+      WriteAll(data_path_, original_);
+      WriteAll(snapshot_path, snapshot);
+    }
+  }
+}
+
+// A writer checks the copy it made before publishing it: a copy of a damaged hive is not
+// published, and the readers, who can mend nothing, go on reading the last sound one.
+TEST_F(StoreDamageTest, CopyOfADamagedHiveIsNotPublished) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
+  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  const std::string snapshot_path = machine_folder() + "/snapshot.mdb";
+  const std::string published = ReadAll(snapshot_path);
+  std::string damaged = original_;
+  damaged[Find(7).data] ^= 0x01;  // a byte of a value's text, where LMDB does not look
+  WriteAll(data_path_, damaged);
   EXPECT_EQ(RunInChild([] {
+              if (WriteText(HKEY_LOCAL_MACHINE, kKey, L"new", L"x") != ERROR_SUCCESS) return 1;
+              std::string problem = store::Hive::Of(store::Root::kMachine).Problem();
+              return problem.find("cannot publish") != std::string::npos ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(ReadAll(snapshot_path), published);
+  EXPECT_EQ(RunInChild([] {
+              if (!DropRoot()) return 100;
               std::wstring text;
-              return ReadText(HKEY_LOCAL_MACHINE, kKey, NameOf(0).c_str(), &text) == ERROR_BADDB
-                         ? 0
-                         : 1;
+              if (ReadText(HKEY_LOCAL_MACHINE, kKey, NameOf(7).c_str(), &text) != ERROR_SUCCESS ||
+                  text != TextOf(7)) {
+                return 1;
+              }
+              return ReadText(HKEY_LOCAL_MACHINE, kKey, L"new", &text) == ERROR_FILE_NOT_FOUND ? 0
+                                                                                               : 2;
             }),
             0);
 }
@@ -406,8 +582,8 @@ TEST_F(FormatOneTest, IsReadAsItIsAndUpgradedByItsFirstWrite) {
               0);
     ASSERT_EQ(put(txn, db, index(store::Table::kNodes, 2, u""), store::EncodeNodeRecord(1, u"Old")),
               0);
-    ASSERT_EQ(put(txn, db, index(store::Table::kKeys, 1, u"Old"), store::EncodeKeyRecord(2, u"Old")),
-              0);
+    ASSERT_EQ(
+        put(txn, db, index(store::Table::kKeys, 1, u"Old"), store::EncodeKeyRecord(2, u"Old")), 0);
     ASSERT_EQ(put(txn, db, index(store::Table::kValues, 2, u"v"),
                   store::EncodeValueRecord(REG_SZ, u"v", text.data(), text.size())),
               0);
