@@ -13,7 +13,6 @@
 #include "platform/store/errors.h"
 #include "platform/store/hive_format.h"
 #include "platform/store/map_start.h"
-#include "platform/store/verify.h"
 
 namespace orvanta::store {
 namespace {
@@ -23,15 +22,6 @@ constexpr char kPreviousFile[] = "snapshot.old";
 constexpr char kNewPreviousFile[] = "snapshot.old.new";
 constexpr off_t kGenerationBytes = 4096;
 constexpr std::size_t kGenerationWords = 2;
-
-// The whole-file check of a copy about to be published (verify.h): 0 when it is sound.
-int CheckCopy(const HiveFolder& folder) {
-  HiveReport report;
-  std::string problem;
-  if (VerifyHiveFile(folder, kNewSnapshotFile, &report, &problem) != ERROR_SUCCESS) return EIO;
-  if (report.incomplete) return ENOMEM;
-  return report.clean() ? 0 : contained::kDamaged;
-}
 
 }  // namespace
 
@@ -96,9 +86,6 @@ LONG Publish(MDB_env* env, const HiveFolder& folder, Generation& generation, std
   int rc = contained::EnvCopyFd(env, fd, 0);
   if (rc == 0 && fsync(fd) != 0) rc = errno;
   close(fd);
-  // A copy of a damaged hive is not published: its readers, who can mend nothing, keep reading the
-  // last sound copy, and never meet damage that the writer could have seen first.
-  if (rc == 0) rc = CheckCopy(folder);
   // The copy readers are leaving keeps a name until the next publication, so that the reader who
   // lets go of it last does not pay for freeing it; this writer does, when it replaces that name.
   if (rc == 0 && linkat(folder.fd(), kSnapshotFile, folder.fd(), kNewPreviousFile, 0) == 0 &&

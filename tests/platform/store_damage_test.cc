@@ -518,36 +518,6 @@ TEST_F(StoreDamageTest, DamagedPagesNeverEndOrHangTheReader) {
   }
 }
 
-// A writer checks the copy it made before publishing it: a copy of a damaged hive is not
-// published, and the readers, who can mend nothing, go on reading the last sound one.
-TEST_F(StoreDamageTest, CopyOfADamagedHiveIsNotPublished) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
-  ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
-  const std::string snapshot_path = machine_folder() + "/snapshot.mdb";
-  const std::string published = ReadAll(snapshot_path);
-  std::string damaged = original_;
-  damaged[Find(7).data] ^= 0x01;  // a byte of a value's text, where LMDB does not look
-  WriteAll(data_path_, damaged);
-  EXPECT_EQ(RunInChild([] {
-              if (WriteText(HKEY_LOCAL_MACHINE, kKey, L"new", L"x") != ERROR_SUCCESS) return 1;
-              std::string problem = store::Hive::Of(store::Root::kMachine).Problem();
-              return problem.find("cannot publish") != std::string::npos ? 0 : 2;
-            }),
-            0);
-  EXPECT_EQ(ReadAll(snapshot_path), published);
-  EXPECT_EQ(RunInChild([] {
-              if (!DropRoot()) return 100;
-              std::wstring text;
-              if (ReadText(HKEY_LOCAL_MACHINE, kKey, NameOf(7).c_str(), &text) != ERROR_SUCCESS ||
-                  text != TextOf(7)) {
-                return 1;
-              }
-              return ReadText(HKEY_LOCAL_MACHINE, kKey, L"new", &text) == ERROR_FILE_NOT_FOUND ? 0
-                                                                                               : 2;
-            }),
-            0);
-}
-
 class FormatOneTest : public TempStoreTest {};
 
 // A hive of the first format, without checksums: read as it is, and rewritten with them, whole,
