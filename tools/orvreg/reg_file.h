@@ -10,9 +10,10 @@
 //   "name"="text"   @="text"    a REG_SZ; in quotes, \\ is a backslash and \" a quote
 //   "name"=dword:0000002a       a REG_DWORD, 1 to 8 hex digits
 //   "name"=hex:00,ff,...        REG_BINARY; hex(N): for type N (hex(2) REG_EXPAND_SZ, hex(7)
-//                               REG_MULTI_SZ, ...); a backslash after the bytes (a ; comment may
-//                               follow it) continues them on the next line that is neither empty
-//                               nor a comment
+//                               REG_MULTI_SZ, ...); a backslash after a comma (a ; comment may
+//                               follow it) continues the bytes on the next line that is neither
+//                               empty nor a ; comment; a # line there ends them, dropping the
+//                               value, as does a backslash right after a byte
 //   "name"=-                    delete the value
 //   ; comment   # comment
 // Blanks may stand before and after each part of a line. In a REGEDIT4 file the texts of hex(1),
