@@ -75,12 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (warning.line == 0 || warning.message.empty()) std::abort();
   }
   // Where the strict mode reads the file, the lenient one skips nothing; where the strict one
-  // refuses it for a line that the lenient one skips, the lenient one warns about that line.
+  // refuses it for a line that the lenient one skips, the lenient one warns about that line, for
+  // the same reason, and then says what it leaves out.
   if (strict_ok && (!lenient_ok || !warnings.empty() || !SameChanges(strict, lenient))) {
     std::abort();
   }
   if (!strict_ok && lenient_ok &&
-      (warnings.empty() || warnings.front().line != strict_error.line)) {
+      (warnings.empty() || warnings.front().line != strict_error.line ||
+       !warnings.front().message.starts_with(strict_error.message + "; "))) {
     std::abort();
   }
   return 0;
