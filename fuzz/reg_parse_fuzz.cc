@@ -1,6 +1,7 @@
 // libFuzzer target: the .reg reader on any bytes, in both modes. It must never crash, hang or
-// leak; whatever it accepts, the writer must write so that the reader takes it back unchanged;
-// and the lenient mode takes every file that the strict one takes, with the same changes.
+// leak; whatever it accepts, the writer must write so that the reader takes it back unchanged, in
+// UTF-16LE, UTF-8 and CP1252 (which lacks most characters); and the lenient mode takes every file
+// that the strict one takes, with the same changes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,15 +10,17 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/orvreg/code_set.h"
 #include "tools/orvreg/reg_file.h"
 
 namespace {
 
 using orvanta::platform::Change;
 
-// Writes each value the file set in a section of its own and reads the result back.
-void CheckRoundTrip(const std::vector<orvreg::RegChange>& changes) {
-  orvreg::RegWriter writer;
+// Writes each value the file set in a section of its own, in UTF-16LE or in `code_set`, and reads
+// the result back.
+void CheckRoundTrip(const std::vector<orvreg::RegChange>& changes, orvreg::CodeSet* code_set) {
+  orvreg::RegWriter writer(code_set);
   std::vector<const Change*> written;
   std::string why;
   for (const orvreg::RegChange& c : changes) {
@@ -29,7 +32,9 @@ void CheckRoundTrip(const std::vector<orvreg::RegChange>& changes) {
   }
   std::vector<orvreg::RegChange> again;
   orvreg::RegParseError error;
-  if (!orvreg::ParseRegFile(writer.Finish(), &again, &error)) std::abort();
+  if (!orvreg::ParseRegFile(writer.Finish(), &again, &error, {.code_set = code_set})) {
+    std::abort();
+  }
   if (again.size() != 2 * written.size()) std::abort();
   for (std::size_t i = 0; i < written.size(); ++i) {
     const Change& back = again[2 * i + 1].change;
@@ -38,6 +43,17 @@ void CheckRoundTrip(const std::vector<orvreg::RegChange>& changes) {
       std::abort();
     }
   }
+}
+
+// Opened once: iconv_open costs more than a run.
+orvreg::CodeSet* Cp1252() {
+  static orvreg::CodeSet* const code_set = [] {
+    auto* opened = new orvreg::CodeSet;
+    std::string why;
+    if (!opened->Open("CP1252", &why)) std::abort();
+    return opened;
+  }();
+  return code_set;
 }
 
 bool SameChanges(const std::vector<orvreg::RegChange>& a, const std::vector<orvreg::RegChange>& b) {
@@ -66,7 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [ok, changes, error] :
        {std::tie(strict_ok, strict, strict_error), std::tie(lenient_ok, lenient, lenient_error)}) {
     if (ok) {
-      CheckRoundTrip(changes);
+      orvreg::CodeSet utf8;
+      for (orvreg::CodeSet* code_set : {static_cast<orvreg::CodeSet*>(nullptr), &utf8, Cp1252()}) {
+        CheckRoundTrip(changes, code_set);
+      }
     } else if (error.line == 0 || error.message.empty() || !changes.empty()) {
       std::abort();  // a refusal names its line and what is wrong, and hands out no changes
     }
@@ -75,12 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (warning.line == 0 || warning.message.empty()) std::abort();
   }
   // Where the strict mode reads the file, the lenient one skips nothing; where the strict one
-  // refuses it for a line that the lenient one skips, the lenient one warns about that line.
+  // refuses it for a line that the lenient one skips, the lenient one warns about that line, for
+  // the same reason, and then says what it leaves out.
   if (strict_ok && (!lenient_ok || !warnings.empty() || !SameChanges(strict, lenient))) {
     std::abort();
   }
   if (!strict_ok && lenient_ok &&
-      (warnings.empty() || warnings.front().line != strict_error.line)) {
+      (warnings.empty() || warnings.front().line != strict_error.line ||
+       !warnings.front().message.starts_with(strict_error.message + "; "))) {
     std::abort();
   }
   return 0;

@@ -30,7 +30,8 @@ std::string LongBinary() {
   return file + "\r\n\r\n";
 }
 
-// Each file is in the exported form; the first key named is the one exported again.
+// Each file is in the exported form; the first key named is the one exported again. Exported in
+// UTF-8 it is the same text with no byte-order mark, which imported gives back the same store.
 TEST_F(OrvregRoundTripTest, ExportGivesBackTheImportedFile) {
   const std::vector<std::string> files = {
       kHeader +
@@ -40,10 +41,12 @@ TEST_F(OrvregRoundTripTest, ExportGivesBackTheImportedFile) {
           "\"dword\"=dword:8000002a\r\n"
           "\"expand\"=hex(2):25,00,50,00,41,00,54,00,48,00,25,00,00,00\r\n"
           "\"list\"=hex(7):61,00,00,00,62,00,20,00,63,00,00,00,00,00\r\n"
+          "\"lone surrogate\"=hex(1):00,d8,00,00\r\n"
           "\"none\"=hex(0):01\r\n"
           "\"qword\"=hex(b):01,02,03,04,05,06,07,08\r\n"
           "\"short dword\"=hex(4):01,02\r\n"
-          "\"text\"=\"plain\"\r\n\r\n",
+          "\"text\"=\"plain\"\r\n"
+          "\"two lines\"=hex(1):61,00,0a,00,62,00,00,00\r\n\r\n",
       kHeader +
           "[HKEY_CURRENT_USER\\Names \"quoted\" \xC3\xA9\\\xE5\x90\x8D\xE5\x89\x8D]\r\n"
           "\"back\\\\slash\"=\"C:\\\\Orvanta\\\\\"\r\n"
@@ -75,6 +78,15 @@ TEST_F(OrvregRoundTripTest, ExportGivesBackTheImportedFile) {
     ToolRun run = Orvreg("export '" + key + "' '" + FilePath("out.reg") + "'");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(ReadFile(FilePath("out.reg")), Utf16File(file)) << file;
+    run = Orvreg("export --encoding UTF-8 '" + key + "' '" + FilePath("utf8.reg") + "'");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFile(FilePath("utf8.reg")), file);
+
+    ASSERT_EQ(Orvreg("delete '" + key + "' --recursive").exit_code, 0);
+    import = Orvreg("import '" + FilePath("utf8.reg") + "'");
+    ASSERT_EQ(import.exit_code, 0) << file << import.err;
+    ASSERT_EQ(Orvreg("export '" + key + "' '" + FilePath("again.reg") + "'").exit_code, 0);
+    EXPECT_EQ(ReadFile(FilePath("again.reg")), Utf16File(file)) << file;
     ASSERT_EQ(Orvreg("delete '" + key + "' --recursive").exit_code, 0);
   }
 }

@@ -10,11 +10,13 @@
 #include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
 #include "tests/tools/orvreg_run.h"
+#include "tools/orvreg/code_set.h"
 
 namespace orvanta::testing {
 namespace {
 
 using orvanta::platform::Change;
+using orvreg::CodeSet;
 using orvreg::ParseRegFile;
 using orvreg::RegChange;
 using orvreg::RegParseError;
@@ -272,19 +274,86 @@ TEST(RegFileWriteTest, ReaderTakesBackWhatTheWriterWrote) {
       {L"none", REG_NONE, {1}},
       {L"odd type", 0xfffffffe, {9}},
   };
-  for (const RegValue& value : cases) {
-    RegWriter writer;
+  // UTF-16LE, and UTF-8, which carries every character as well.
+  for (const char* encoding : {static_cast<const char*>(nullptr), "UTF-8"}) {
+    CodeSet code_set;
     std::string why;
-    ASSERT_TRUE(writer.AddKey(L"HKEY_CURRENT_USER\\K \u00fc", {value}, &why));
+    ASSERT_TRUE(encoding == nullptr || code_set.Open(encoding, &why)) << why;
+    CodeSet* used = encoding == nullptr ? nullptr : &code_set;
+    for (const RegValue& value : cases) {
+      RegWriter writer(used);
+      ASSERT_TRUE(writer.AddKey(L"HKEY_CURRENT_USER\\K \u00fc", {value}, &why));
+      std::vector<RegChange> changes;
+      RegParseError error;
+      ASSERT_TRUE(ParseRegFile(writer.Finish(), &changes, &error, {.code_set = used}))
+          << text::ToUtf8(value.name) << ": line " << error.line << ": " << error.message;
+      ASSERT_EQ(changes.size(), 2u);
+      EXPECT_EQ(changes[1].change.path, L"K \u00fc");
+      EXPECT_EQ(changes[1].change.name, value.name);
+      EXPECT_EQ(changes[1].change.type, value.type) << text::ToUtf8(value.name);
+      EXPECT_EQ(changes[1].change.data, value.data) << text::ToUtf8(value.name);
+    }
+  }
+}
+
+// In an 8-bit code set the lines are those of the UTF-16LE file, with no byte-order mark. A text
+// that the code set cannot carry exactly (no bytes for a character, or bytes that read back as
+// another) is written as hex(1): and read back unchanged; a name that it cannot carry is refused.
+TEST(RegFileWriteTest, WritesWhatTheCodeSetLacksAsHexAndRefusesNamesWithIt) {
+  const std::string kSection =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n";
+  struct Case {
+    const char* encoding;
+    std::wstring key;
+    std::wstring name;
+    std::wstring text;
+    const char* line;  // the value's line as written, or null when the key is refused
+    const char* why;   // then why, in UTF-8
+  } const cases[] = {
+      {"UTF-8", L"K", L"\u00e9", L"\U0001F600 \"q\" \\",
+       "\"\xC3\xA9\"=\"\xF0\x9F\x98\x80 \\\"q\\\" \\\\\"", nullptr},
+      {"CP1252", L"K", L"caf\u00e9", L"\u20ac 1", "\"caf\xE9\"=\"\x80 1\"", nullptr},
+      {"CP1252", L"K", L"v", L"\u03a9", "\"v\"=hex(1):a9,03,00,00", nullptr},
+      {"CP1252", L"K", L"v", L"\U0001F600", "\"v\"=hex(1):3d,d8,00,de,00,00", nullptr},
+      // A trail byte of 0x5C is no backslash: lines are parsed once decoded.
+      {"CP932", L"K", L"\u8868", L"\u8868\\", "\"\x95\x5C\"=\"\x95\x5C\\\\\"", nullptr},
+      // The yen sign's bytes read back as a backslash, the wave dash's as a full-width tilde.
+      {"CP932", L"K", L"v", L"\u00a5", "\"v\"=hex(1):a5,00,00,00", nullptr},
+      {"CP932", L"K", L"v", L"\u301c", "\"v\"=hex(1):1c,30,00,00", nullptr},
+      {"CP1252", L"K", L"\u0100", L"x", nullptr,
+       "the name of the value \"\xC4\x80\" holds a character that CP1252 cannot carry"},
+      {"CP932", L"K", L"\u00a5", L"x", nullptr,
+       "the name of the value \"\xC2\xA5\" holds a character that CP932 cannot carry"},
+      {"CP1252", L"\u03a9", L"v", L"x", nullptr,
+       "the key name holds a character that CP1252 cannot carry"},
+  };
+  for (const Case& c : cases) {
+    CodeSet code_set;
+    std::string why;
+    ASSERT_TRUE(code_set.Open(c.encoding, &why)) << why;
+    RegWriter writer(&code_set);
+    const std::string empty = writer.Finish();
+    std::string bytes;
+    text::AppendUtf16LeBytes(text::ToUtf16(c.text + L'\0'), bytes);
+    const std::vector<BYTE> data(bytes.begin(), bytes.end());
+    RegValue value{c.name, REG_SZ, data};
+    bool added = writer.AddKey(L"HKEY_CURRENT_USER\\" + c.key, {value}, &why);
+    if (c.line == nullptr) {
+      EXPECT_FALSE(added) << c.why;
+      EXPECT_EQ(why, c.why);
+      EXPECT_EQ(writer.Finish(), empty) << c.why;
+      continue;
+    }
+    ASSERT_TRUE(added) << c.line << ": " << why;
+    EXPECT_EQ(writer.Finish(), kSection + c.line + "\r\n\r\n");
     std::vector<RegChange> changes;
     RegParseError error;
-    ASSERT_TRUE(ParseRegFile(writer.Finish(), &changes, &error))
-        << text::ToUtf8(value.name) << ": line " << error.line << ": " << error.message;
+    ASSERT_TRUE(ParseRegFile(writer.Finish(), &changes, &error, {.code_set = &code_set}))
+        << c.line << ": line " << error.line << ": " << error.message;
     ASSERT_EQ(changes.size(), 2u);
-    EXPECT_EQ(changes[1].change.path, L"K \u00fc");
-    EXPECT_EQ(changes[1].change.name, value.name);
-    EXPECT_EQ(changes[1].change.type, value.type) << text::ToUtf8(value.name);
-    EXPECT_EQ(changes[1].change.data, value.data) << text::ToUtf8(value.name);
+    EXPECT_EQ(changes[1].change.name, c.name) << c.line;
+    EXPECT_EQ(changes[1].change.type, static_cast<DWORD>(REG_SZ)) << c.line;
+    EXPECT_EQ(changes[1].change.data, data) << c.line;
   }
 }
 

@@ -3,6 +3,7 @@
 // reads because it would have to replace bytes, and the tool's --lenient and --encoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -103,8 +104,8 @@ TEST(RegReadTest, ReadsEachConstructAlikeInBothModes) {
       {"a comment after the backslash of continued data",
        kHeader + "[HKCU\\A]\n\"b\"=hex:01,\\ ; note\n  02,\\;note\n  03\n\"c\"=\"\"\n", nullptr,
        "2 HKCU\\A\n3 HKCU\\A [b] 3 01,02,03\n6 HKCU\\A [c] 1 00,00\n"},
-      {"empty and comment lines between continuation lines",
-       kHeader + "[HKCU\\A]\n\"m\"=hex(7):61,00,00,00,\\\n\n; a\n  # b\n \t\n  62,00,00,00,\\\n"
+      {"empty and ; comment lines between continuation lines",
+       kHeader + "[HKCU\\A]\n\"m\"=hex(7):61,00,00,00,\\\n\n; a\n  ;# b\n \t\n  62,00,00,00,\\\n"
                  "\n  00,00\n\"c\"=\"\"\n",
        nullptr,
        "2 HKCU\\A\n3 HKCU\\A [m] 7 61,00,00,00,62,00,00,00,00,00\n11 HKCU\\A [c] 1 00,00\n"},
@@ -223,6 +224,30 @@ TEST(RegReadTest, LenientSkipsWithAWarningWhatStrictRefuses) {
       {kHeader + "[HKCU\\A]\n\"b\"=hex:01,\\ 02\n\"c\"=\"\"\n",
        {{3, "a backslash in hex data must end its line"}},
        "2 HKCU\\A\n4 HKCU\\A [c] 1 00,00\n"},
+      // A # line is no comment inside continued data: it ends the value, which is dropped, and
+      // the lines after it are entries again.
+      {kHeader + "[HKCU\\A]\n\"x\"=hex:01,\\\n#c\n  02\n\"k\"=\"\"\n",
+       {{4,
+         "a # line ends the hex data continued from line 3 (# begins no comment there); the value "
+         "is dropped"},
+        {5, "expected [key], \"name\"=data, @=data or a comment, not \"02\"; the line is skipped"}},
+       "2 HKCU\\A\n6 HKCU\\A [k] 1 00,00\n"},
+      {kHeader + "[HKCU\\A]\n\"x\"=hex:01,\\\n; passed over\n  02,\\\n  # c\n[HKCU\\B]\n",
+       {{6,
+         "a # line ends the hex data continued from line 3 (# begins no comment there); the value "
+         "is dropped"}},
+       "2 HKCU\\A\n7 HKCU\\B\n"},
+      // A backslash continues the data only after a comma; without one the value is dropped at
+      // its line and the next line is read afresh, whatever it is.
+      {kHeader + "[HKCU\\T]\n\"x\"=hex:01,02\\\n[HKCU\\T\\Sub]\n\"y\"=\"keep\"\n",
+       {{3, "a backslash in hex data must follow a comma; the value is dropped"}},
+       "2 HKCU\\T\n4 HKCU\\T\\Sub\n5 HKCU\\T\\Sub [y] 1 6b,00,65,00,65,00,70,00,00,00\n"},
+      {kHeader + "[HKCU\\A]\n\"x\"=hex:01,02\\\n\"y\"=dword:2\n@=hex:01,\\\n  02 \\\n@=\"z\"\n",
+       {{3, "a backslash in hex data must follow a comma"}, {6, "must follow a comma"}},
+       "2 HKCU\\A\n4 HKCU\\A [y] 4 02,00,00,00\n7 HKCU\\A [] 1 7a,00,00,00\n"},
+      {kHeader + "[HKCU\\A]\n\"x\"=hex:01,02\\",
+       {{3, "a backslash in hex data must follow a comma; the value is dropped"}},
+       "2 HKCU\\A\n"},
       {"REGEDIT\n[HKCU\\A]\n\"v\"=\"1\"\n",
        {{1, "a \"REGEDIT\" file (the format before REGEDIT4) sets nothing; nothing is imported"}},
        ""},
@@ -240,8 +265,8 @@ TEST(RegReadTest, LenientSkipsWithAWarningWhatStrictRefuses) {
     Read lenient = Parse(c.file, true);
     EXPECT_TRUE(lenient.ok) << c.file << lenient.error.message;
     EXPECT_EQ(lenient.changes, c.kept) << c.file;
-    ASSERT_EQ(lenient.warnings.size(), c.warnings.size()) << c.file;
-    for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+    EXPECT_EQ(lenient.warnings.size(), c.warnings.size()) << c.file;
+    for (std::size_t i = 0; i < std::min(lenient.warnings.size(), c.warnings.size()); ++i) {
       EXPECT_EQ(lenient.warnings[i].line, c.warnings[i].line) << c.file;
       EXPECT_NE(lenient.warnings[i].message.find(c.warnings[i].says), std::string::npos)
           << c.file << lenient.warnings[i].message;

@@ -34,6 +34,16 @@ bool CodeSet::Decode(std::string_view bytes, std::wstring* text) {
   return orvanta::text::IsValidUtf8(bytes);
 }
 
+bool CodeSet::Encode(std::wstring_view text, std::string* bytes) {
+  if (converter_ != nullptr) {
+    if (!converter_->Encode(text, bytes)) return false;
+  } else {
+    *bytes = orvanta::text::ToUtf8(text);
+  }
+  std::wstring back;
+  return Decode(*bytes, &back) && back == text;
+}
+
 std::string CodeSet::Invalid(std::string_view what) const {
   std::string message(what);
   message += " is not valid ";

@@ -1,6 +1,6 @@
 // The code set that a .reg file's 8-bit text is written in: UTF-8 unless the user names another,
-// which the system then decodes (system_code_set.h). Files written by the older Windows tools hold
-// text in the machine's code page, which the file itself does not name.
+// which the system then decodes and encodes (system_code_set.h). Files written by the older Windows
+// tools hold text in the machine's code page, which the file itself does not name.
 #ifndef ORVANTA_TOOLS_ORVREG_CODE_SET_H_
 #define ORVANTA_TOOLS_ORVREG_CODE_SET_H_
 
@@ -29,8 +29,16 @@ class CodeSet {
   // byte is ever replaced without this saying so.
   bool Decode(std::string_view bytes, std::wstring* text);
 
+  // Encodes `text` whole into `bytes`. False when this code set cannot carry all of it exactly:
+  // a character it has no bytes for, or whose bytes decode to another (a stand-in, a look-alike,
+  // one of two characters that share their bytes).
+  bool Encode(std::wstring_view text, std::string* bytes);
+
   // "WHAT is not valid NAME text", with a hint at --encoding while no code set was named.
   std::string Invalid(std::string_view what) const;
+
+  // As the user named it; "UTF-8" when none was.
+  const std::string& name() const { return name_; }
 
  private:
   std::unique_ptr<SystemCodeSet> converter_;  // none for UTF-8

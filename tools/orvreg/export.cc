@@ -1,7 +1,8 @@
-// orvreg export KEY FILE: a key and everything below it as a .reg file.
+// orvreg export [--encoding NAME] KEY FILE: a key and everything below it as a .reg file.
 #include <string>
 #include <vector>
 
+#include "tools/orvreg/code_set.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/file_io.h"
 #include "tools/orvreg/key_name.h"
@@ -21,8 +22,14 @@ int RunExport(const Args& args) {
   KeyName top;
   if (!KeyArgument(kName, args.positional[0], &top)) return kUsage;
   const std::string& file = args.positional[1];
-  RegWriter writer;
   std::string why;
+  // Without --encoding, UTF-16LE.
+  CodeSet code_set;
+  auto named = args.options.find("--encoding");
+  if (named != args.options.end() && !code_set.Open(named->second, &why)) {
+    return Fail(kName, kUsage, "--encoding: " + why);
+  }
+  RegWriter writer(named != args.options.end() ? &code_set : nullptr);
   bool written = WalkKeys(
       top, true,
       [&](const KeyName& name, const KeyContents& contents) {

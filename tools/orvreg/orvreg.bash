@@ -6,6 +6,7 @@ _orvreg_options() {
     query) echo "--recursive --json" ;;
     set) echo "--type" ;;
     delete | watch) echo "--recursive" ;;
+    export) echo "--encoding" ;;
     import) echo "--dry-run --json --lenient --encoding" ;;
     settings) echo "--json" ;;
     devices) echo "--configured --available --out-of-date --all-versions --json" ;;

@@ -10,9 +10,10 @@
 //   "name"="text"   @="text"    a REG_SZ; in quotes, \\ is a backslash and \" a quote
 //   "name"=dword:0000002a       a REG_DWORD, 1 to 8 hex digits
 //   "name"=hex:00,ff,...        REG_BINARY; hex(N): for type N (hex(2) REG_EXPAND_SZ, hex(7)
-//                               REG_MULTI_SZ, ...); a backslash after the bytes (a ; comment may
-//                               follow it) continues them on the next line that is neither empty
-//                               nor a comment
+//                               REG_MULTI_SZ, ...); a backslash after a comma (a ; comment may
+//                               follow it) continues the bytes on the next line that is neither
+//                               empty nor a ; comment; a # line there ends them, dropping the
+//                               value, as does a backslash right after a byte
 //   "name"=-                    delete the value
 //   ; comment   # comment
 // Blanks may stand before and after each part of a line. In a REGEDIT4 file the texts of hex(1),
@@ -25,8 +26,9 @@
 // that names it, and keeps the rest. What neither can read faithfully (the header, the encoding,
 // a zero character) is an error in both.
 //
-// Written: the 5.00 format in UTF-16LE with a byte-order mark and CRLF line ends, the form the
-// reader takes back unchanged.
+// Written: the 5.00 format with CRLF line ends, in UTF-16LE with a byte-order mark or in an 8-bit
+// code set without one (its hex(2) and hex(7) data UTF-16 still, as in any 5.00 file): the form
+// the reader takes back unchanged, in that code set.
 #ifndef ORVANTA_TOOLS_ORVREG_REG_FILE_H_
 #define ORVANTA_TOOLS_ORVREG_REG_FILE_H_
 
@@ -111,21 +113,30 @@ struct RegValue {
 // Builds a file section by section. Sections come out in the order they are added.
 class RegWriter {
  public:
-  RegWriter();
+  // In UTF-16LE with a byte-order mark, or in `code_set` (which must outlive the writer) when
+  // it is not null.
+  explicit RegWriter(CodeSet* code_set = nullptr);
 
   // Adds "[full_name]" and its values. False, adding nothing, when a name holds a line break or
-  // an unpaired UTF-16 surrogate, which the format cannot carry; `why` says which. A REG_SZ text
-  // that holds either is written as hex(1): data.
+  // an unpaired UTF-16 surrogate, which the format cannot carry, or a character that the code
+  // set cannot; `why` says which. A REG_SZ text that holds any of them is written as hex(1):
+  // data, which carries every text.
   bool AddKey(std::wstring_view full_name, const std::vector<RegValue>& values, std::string* why);
 
-  // The file's bytes: UTF-16LE with a byte-order mark.
-  std::string Finish() const;
+  // The file's bytes.
+  const std::string& Finish() const { return bytes_; }
 
  private:
-  void Line(std::u16string_view text);
-  void AppendValue(const RegValue& value);
+  // Appends `text` and a line end to `section`; false, appending nothing, when the code set
+  // cannot carry it.
+  bool Line(std::u16string_view text, std::string* section);
+  void LineEnd(std::string* section) const;
+  // False, with `why`, when the value's name cannot be written.
+  bool AppendValue(const RegValue& value, std::string* section, std::string* why);
 
-  std::u16string text_;
+  CodeSet* code_set_;
+  std::string bytes_;
+  std::string encoded_;  // the line being encoded, kept for its capacity
 };
 
 }  // namespace orvreg

@@ -29,6 +29,8 @@ constexpr std::wstring_view kHeader3 = L"REGEDIT";
 // What the lenient mode leaves out for each kind of line it skips, said after the reason.
 constexpr const char* kLineSkipped = "the line is skipped";
 constexpr const char* kValueSkipped = "the value is skipped";
+// A value given up in its continued hex data, the lines read so far with it.
+constexpr const char* kValueDropped = "the value is dropped";
 constexpr const char* kKeySkipped = "the key is skipped, and the values after it";
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -46,9 +48,14 @@ std::wstring_view Trimmed(std::wstring_view text) {
   return text;
 }
 
-// Lines that change nothing, wherever they stand (between continued hex data too).
-bool IsEmptyOrComment(std::wstring_view trimmed) {
-  return trimmed.empty() || trimmed.front() == L';' || trimmed.front() == L'#';
+// Lines that change nothing wherever they stand, between continued hex data too.
+bool IsEmptyOrSemicolonComment(std::wstring_view trimmed) {
+  return trimmed.empty() || trimmed.front() == L';';
+}
+
+// A comment line too, but between continued hex data one that ends the data.
+bool IsHashComment(std::wstring_view trimmed) {
+  return !trimmed.empty() && trimmed.front() == L'#';
 }
 
 bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
@@ -148,7 +155,7 @@ class RegReader::Parser {
 
   void Entry() {
     std::wstring_view text = Trimmed(line_);
-    if (IsEmptyOrComment(text)) return;
+    if (IsEmptyOrSemicolonComment(text) || IsHashComment(text)) return;
     if (!line_problem_.empty()) {
       Refuse(line_problem_);
       return;
@@ -352,14 +359,19 @@ class RegReader::Parser {
     return true;
   }
 
-  // Comma-separated bytes; a backslash after them continues them on the next line that is
-  // neither empty nor a comment. False when the value is dropped.
+  // Comma-separated bytes; a backslash after a comma continues them on the next line that is
+  // neither empty nor a ; comment. False when the value is dropped.
   bool HexBytes(std::wstring_view text, Bytes* out) {
     bool want_byte = true;
     while (true) {
       SkipBlanks(&text);
       if (text.empty() || text.front() == L';') return true;
       if (text.front() == L'\\') {
+        // The Windows tools drop a value whose backslash follows a byte, and read the next line
+        // afresh rather than as more of its data.
+        if (!want_byte) {
+          return Skip("a backslash in hex data must follow a comma", kValueDropped);
+        }
         text.remove_prefix(1);
         SkipBlanks(&text);
         if (!text.empty() && text.front() != L';') {
@@ -395,17 +407,24 @@ class RegReader::Parser {
     }
   }
 
-  // Moves to the line where continued hex data goes on, past empty lines and comments.
+  // Moves to the line where continued hex data goes on, past empty lines and ; comments. A #
+  // line ends the data there, as the Windows tools read it, and is a comment line of its own.
   Continued Continuation(std::wstring_view* text) {
     while (NextLine()) {
       std::wstring_view line = Trimmed(line_);
-      if (IsEmptyOrComment(line)) continue;
+      if (IsEmptyOrSemicolonComment(line)) continue;
+      if (IsHashComment(line)) {
+        Skip(Message({"a # line ends the hex data continued from line ",
+                      std::to_string(entry_line_), " (# begins no comment there)"}),
+             kValueDropped);
+        return Continued::kDropped;
+      }
       if (!line_problem_.empty()) {
         Refuse(line_problem_);
         return Continued::kDropped;
       }
       if (line == L"\\") {
-        Skip("a line of only a backslash inside hex data", "the value is dropped");
+        Skip("a line of only a backslash inside hex data", kValueDropped);
         return Continued::kDropped;
       }
       *text = line;

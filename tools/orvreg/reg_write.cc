@@ -1,8 +1,11 @@
-// The .reg writer: values in the forms the reader takes back byte for byte.
+// The .reg writer: values in the forms the reader takes back byte for byte, in UTF-16LE or in
+// the code set named, whatever characters they hold.
 #include <cstdio>
 #include <string>
 
 #include "platform/text/utf16.h"
+#include "tools/orvreg/code_set.h"
+#include "tools/orvreg/printable.h"
 #include "tools/orvreg/reg_file.h"
 
 namespace orvreg {
@@ -52,14 +55,32 @@ bool QuotableText(const std::vector<BYTE>& data, std::u16string* text) {
 
 }  // namespace
 
-RegWriter::RegWriter() {
-  Line(u"Windows Registry Editor Version 5.00");
-  Line(u"");
+RegWriter::RegWriter(CodeSet* code_set) : code_set_(code_set) {
+  constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+  if (code_set_ == nullptr) bytes_ = "\xFF\xFE";
+  // ASCII, which every code set writes as it stands (CodeSet::Open sees to that).
+  Line(Ascii(kHeader), &bytes_);
+  LineEnd(&bytes_);
 }
 
-void RegWriter::Line(std::u16string_view text) {
-  text_.append(text);
-  text_.append(u"\r\n");
+void RegWriter::LineEnd(std::string* section) const {
+  if (code_set_ == nullptr) {
+    orvanta::text::AppendUtf16LeBytes(u"\r\n", *section);
+  } else {
+    section->append("\r\n");
+  }
+}
+
+bool RegWriter::Line(std::u16string_view text, std::string* section) {
+  if (code_set_ == nullptr) {
+    orvanta::text::AppendUtf16LeBytes(text, *section);
+  } else if (code_set_->Encode(orvanta::text::ToWide(text), &encoded_)) {
+    section->append(encoded_);
+  } else {
+    return false;
+  }
+  LineEnd(section);
+  return true;
 }
 
 bool RegWriter::AddKey(std::wstring_view full_name, const std::vector<RegValue>& values,
@@ -75,27 +96,40 @@ bool RegWriter::AddKey(std::wstring_view full_name, const std::vector<RegValue>&
       return false;
     }
   }
-  Line(u"[" + name + u"]");
-  for (const RegValue& value : values) AppendValue(value);
-  Line(u"");
+  std::string section;
+  if (!Line(u"[" + name + u"]", &section)) {
+    *why = "the key name holds a character that " + code_set_->name() + " cannot carry";
+    return false;
+  }
+  for (const RegValue& value : values) {
+    if (!AppendValue(value, &section, why)) return false;
+  }
+  LineEnd(&section);
+  bytes_.append(section);
   return true;
 }
 
-void RegWriter::AppendValue(const RegValue& value) {
+bool RegWriter::AppendValue(const RegValue& value, std::string* section, std::string* why) {
+  // Only the name may hold what the code set cannot carry: the data is written so that it can.
+  auto name_refused = [&] {
+    *why = "the name of the value \"" + Shown(value.name) + "\" holds a character that " +
+           code_set_->name() + " cannot carry";
+    return false;
+  };
   std::u16string line = value.name.empty() ? u"@" : QuotedText(orvanta::text::ToUtf16(value.name));
   line += u"=";
   std::u16string text;
-  if (value.type == REG_SZ && QuotableText(value.data, &text)) {
-    Line(line + QuotedText(text));
-    return;
+  // A text that the code set cannot carry goes on to hex(1): below, as one with a line break does.
+  if (value.type == REG_SZ && QuotableText(value.data, &text) &&
+      Line(line + QuotedText(text), section)) {
+    return true;
   }
   char buffer[32];
   if (value.type == REG_DWORD && value.data.size() == 4) {
     unsigned number = 0;
     for (std::size_t i = 4; i-- > 0;) number = number << 8 | value.data[i];
     std::snprintf(buffer, sizeof buffer, "dword:%08x", number);
-    Line(line + Ascii(buffer));
-    return;
+    return Line(line + Ascii(buffer), section) || name_refused();
   }
   if (value.type == REG_BINARY) {
     line += u"hex:";
@@ -103,6 +137,8 @@ void RegWriter::AppendValue(const RegValue& value) {
     std::snprintf(buffer, sizeof buffer, "hex(%x):", static_cast<unsigned>(value.type));
     line += Ascii(buffer);
   }
+  // The first line holds the name; the others are ASCII.
+  bool written = true;
   const std::size_t count = value.data.size();
   for (std::size_t i = 0; i < count; ++i) {
     bool last = i + 1 == count;
@@ -110,18 +146,13 @@ void RegWriter::AppendValue(const RegValue& value) {
     std::u16string piece = Ascii(buffer);
     // Room for this byte and, when more follow, the backslash that continues the line.
     if (line.size() + piece.size() + (last ? 0 : 1) > kMaxLineUnits) {
-      Line(line + u"\\");
+      written = Line(line + u"\\", section) && written;
       line = u"  ";
     }
     line += piece;
   }
-  Line(line);
-}
-
-std::string RegWriter::Finish() const {
-  std::string bytes = "\xFF\xFE";
-  orvanta::text::AppendUtf16LeBytes(text_, bytes);
-  return bytes;
+  written = Line(line, section) && written;
+  return written || name_refused();
 }
 
 }  // namespace orvreg

@@ -74,6 +74,20 @@ class CodePage final : public SystemCodeSet {
     return valid;
   }
 
+  // No flags, which every code page takes: a character that the code page lacks comes out as its
+  // default character or a near one, which the caller finds by decoding the bytes again.
+  bool Encode(std::wstring_view text, std::string* bytes) override {
+    bytes->clear();
+    if (text.empty()) return true;
+    int size = static_cast<int>(text.size());
+    int length =
+        WideCharToMultiByte(code_page_, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return false;
+    bytes->resize(static_cast<std::size_t>(length));
+    return WideCharToMultiByte(code_page_, 0, text.data(), size, bytes->data(), length, nullptr,
+                               nullptr) == length;
+  }
+
  private:
   UINT code_page_;
 };

@@ -45,12 +45,16 @@ const Command kCommands[] = {
      2,
      RunDelete},
     {"export",
-     "export KEY FILE",
+     "export [--encoding NAME] KEY FILE",
      "Writes KEY and everything below it to FILE in the .reg format (\"Windows Registry Editor\n"
      "Version 5.00\", UTF-16LE): keys in sorted order, each key's values before its sub-keys.\n"
-     "FILE is replaced only when the whole export succeeded; - writes to standard output.",
+     "FILE is replaced only when the whole export succeeded; - writes to standard output.\n"
+     "--encoding NAME writes the same lines in the code set NAME (named as for import, e.g.\n"
+     "UTF-8) with no byte-order mark; import --encoding NAME reads them back (UTF-8 without\n"
+     "it). A text that NAME cannot carry exactly is written as hex(1) data; a key or value\n"
+     "name that it cannot carry fails the export, naming it.",
      {},
-     {},
+     {"--encoding"},
      2,
      2,
      RunExport},
