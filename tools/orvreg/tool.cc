@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/orvreg/command.h"
+#include "tools/orvreg/printable.h"
 #include "tools/orvreg/store_folder.h"
 
 namespace orvreg {
@@ -174,43 +175,48 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int RunTool(std::vector<std::string> args) {
-  while (!args.empty() && args[0] == "--store") {
-    if (args.size() < 2) {
-      std::fprintf(stderr, "orvreg: --store needs a folder\n");
-      return kUsage;
-    }
+  // The tool's own options come before the command, as those of a command follow its name.
+  Args tool;
+  std::string error;
+  if (!TakeOptions(args, {{"--version"}, {"--store"}}, OptionsEnd::kFirstArgument, &tool, &error)) {
+    std::fprintf(stderr, "orvreg: %s\n", error.c_str());
+    PrintUsage(stderr);
+    return kUsage;
+  }
+  if (tool.Has("--help")) {
+    PrintUsage(stdout);
+    return kOk;
+  }
+  if (auto store = tool.options.find("--store"); store != tool.options.end()) {
     std::string why;
-    if (!UseStoreFolder(args[1], &why)) {
+    if (!UseStoreFolder(store->second, &why)) {
       std::fprintf(stderr, "orvreg: --store: %s\n", why.c_str());
       return kUsage;
     }
-    args.erase(args.begin(), args.begin() + 2);
   }
-  if (!args.empty() && args[0] == "--version") {
+  if (tool.Has("--version")) {
     std::printf("orvreg %s\n", ORVREG_VERSION);
     return kOk;
   }
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    PrintUsage(args.empty() ? stderr : stdout);
-    return args.empty() ? kUsage : kOk;
+  if (tool.positional.empty()) {
+    PrintUsage(stderr);
+    return kUsage;
   }
-  if (const Command* found = FindCommand(args[0])) {
-    const Command& command = *found;
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    for (const std::string& word : rest) {
-      if (word == "--") break;
-      if (word == "--help" || word == "-h") {
-        std::printf("usage: orvreg %s\n\n%s\n", command.synopsis, command.help);
-        return kOk;
-      }
-    }
-    Args parsed;
-    if (!ParseArgs(command, rest, &parsed)) return kUsage;
-    return command.run(parsed);
+  const Command* command = FindCommand(tool.positional[0]);
+  if (command == nullptr) {
+    std::fprintf(stderr, "orvreg: unknown command %s\n", Printable(tool.positional[0]).c_str());
+    PrintUsage(stderr);
+    return kUsage;
   }
-  std::fprintf(stderr, "orvreg: unknown command %s\n", args[0].c_str());
-  PrintUsage(stderr);
-  return kUsage;
+  Args parsed;
+  if (!ParseArgs(*command, {tool.positional.begin() + 1, tool.positional.end()}, &parsed)) {
+    return kUsage;
+  }
+  if (parsed.Has("--help")) {
+    std::printf("usage: orvreg %s\n\n%s\n", command->synopsis, command->help);
+    return kOk;
+  }
+  return command->run(parsed);
 }
 
 }  // namespace orvreg
