@@ -116,6 +116,8 @@ class Hive {
   LONG OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool create);
   LONG OpenPublished(std::unique_ptr<HiveFolder> folder);
   LONG Fail(std::string problem, LONG status);
+  // ERROR_ACCESS_DENIED for a write by a process that may only read the open hive, with why.
+  LONG ReadOnlyForThisUser();
 
   const Root root_;
   const std::uint64_t epoch_;
