@@ -22,6 +22,16 @@ using OrvregCommandsTest = OrvregTest;
 
 const std::string kHeader = "Windows Registry Editor Version 5.00\n";
 
+// How a message about `args` begins: "orvreg COMMAND: ", or "orvreg: " before there is a command.
+std::string MessagePrefix(const std::string& args) {
+  std::string word = args.substr(0, args.find(' '));
+  for (const char* command :
+       {"query", "set", "delete", "export", "import", "settings", "devices", "check", "watch"}) {
+    if (word == command) return "orvreg " + word + ": ";
+  }
+  return "orvreg: ";
+}
+
 TEST_F(OrvregCommandsTest, SetStoresEachTypeAsQueryShowsIt) {
   struct Case {
     const char* args;
@@ -177,6 +187,7 @@ TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
     ToolRun run = Orvreg(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.args;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << ": " << run.err;
+    EXPECT_EQ(run.err.rfind(MessagePrefix(c.args), 0), 0u) << c.args << ": " << run.err;
     EXPECT_EQ(run.out, "") << c.args;
     EXPECT_EQ(Snapshot(), before) << c.args;
   }

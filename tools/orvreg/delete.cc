@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kName = "delete";
 
 int Failed(const KeyName& key, LONG status) {
-  ReportStoreError(key, status);
+  ReportStoreError(kName, key, status);
   return kFailed;
 }
 

@@ -132,7 +132,7 @@ int RunSet(const Args& args) {
     }
   }
   if (status != ERROR_SUCCESS) {
-    ReportStoreError(key, status);
+    ReportStoreError(kName, key, status);
     return kFailed;
   }
   return kOk;
