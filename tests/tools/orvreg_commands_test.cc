@@ -272,6 +272,55 @@ TEST_F(OrvregCommandsTest, QueryJsonShowsDataByType) {
       std::string::npos);
 }
 
+// Each field of the JSON holds one JSON type: data that does not fit its type is given as its
+// bytes with why, never as a hex string in place of a text or a number. The query and the dry run
+// give a value alike.
+TEST_F(OrvregCommandsTest, JsonTellsMalformedDataByAFieldOfItsOwn) {
+  struct Case {
+    const char* entry;   // in a .reg file
+    const char* fields;  // of the value's JSON object after its type
+    const char* line;    // the dry run's TYPE DATA
+  } const cases[] = {
+      {"hex(1):61,00,62",
+       "\"malformed\": \"a text of 3 bytes, an odd number\", \"bytes\": \"610062\"",
+       "REG_SZ 610062 (a text of 3 bytes, an odd number)"},
+      {"hex(2):61", "\"malformed\": \"a text of 1 byte, an odd number\", \"bytes\": \"61\"",
+       "REG_EXPAND_SZ 61 (a text of 1 byte, an odd number)"},
+      {"hex(7):61,00,00",
+       "\"malformed\": \"a text of 3 bytes, an odd number\", \"bytes\": \"610000\"",
+       "REG_MULTI_SZ 610000 (a text of 3 bytes, an odd number)"},
+      {"hex(4):01,02", "\"malformed\": \"a REG_DWORD of 2 bytes, not 4\", \"bytes\": \"0102\"",
+       "REG_DWORD 0102 (a REG_DWORD of 2 bytes, not 4)"},
+      {"hex(4):", "\"malformed\": \"a REG_DWORD of 0 bytes, not 4\", \"bytes\": \"\"",
+       "REG_DWORD (a REG_DWORD of 0 bytes, not 4)"},
+      // Well-formed data keeps the form callers rely on.
+      {"hex(4):01,02,00,00", "\"data\": 513", "REG_DWORD 513"},
+      {"hex(1):61,00,00,00", "\"data\": \"a\"", "REG_SZ \"a\""},
+      {"hex:", "\"data\": \"\"", "REG_BINARY \"\""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteFile(FilePath("v.reg"), kHeader + "[HKCU\\M]\n\"v\"=" + c.entry + "\n"));
+    const std::string type = std::string(c.line).substr(0, std::string(c.line).find(' '));
+    const std::string object = "{\"type\": \"" + type + "\", " + c.fields + "}";
+    ToolRun dry = Orvreg("import --dry-run --json '" + FilePath("v.reg") + "'");
+    EXPECT_EQ(dry.out,
+              "[\n  {\"op\": \"+\", \"key\": \"HKEY_CURRENT_USER\\\\M\"},\n"
+              "  {\"op\": \"+\", \"key\": \"HKEY_CURRENT_USER\\\\M\", \"name\": \"v\", "
+              "\"new\": " +
+                  object + "}\n]\n")
+        << c.entry;
+    EXPECT_EQ(Orvreg("import --dry-run '" + FilePath("v.reg") + "'").out,
+              std::string("+ HKEY_CURRENT_USER\\M\n+ HKEY_CURRENT_USER\\M : v = ") + c.line + "\n")
+        << c.entry;
+    ASSERT_EQ(Orvreg("import '" + FilePath("v.reg") + "'").exit_code, 0) << c.entry;
+    EXPECT_EQ(Orvreg("query 'HKCU\\M' v --json").out,
+              "{\"keys\": [{\"key\": \"HKEY_CURRENT_USER\\\\M\", \"values\": [{\"name\": \"v\", " +
+                  object.substr(1) + "]}]}\n")
+        << c.entry;
+    ASSERT_EQ(Orvreg("delete 'HKCU\\M'").exit_code, 0);
+  }
+}
+
 // A file for both hives, where this process may write the machine hive but not the user hive.
 // The machine's part comes first; it is not applied alone, because both hives are checked before
 // either is changed. Root, for its part, refuses the machine hive that another user made.

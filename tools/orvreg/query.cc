@@ -30,8 +30,8 @@ void PrintValue(const RegValue& value) {
 
 std::string JsonValue(const RegValue& value) {
   return "{\"name\": " + JsonString(value.name) +
-         ", \"type\": " + JsonString(TypeName(value.type)) +
-         ", \"data\": " + JsonData(value.type, value.data) + "}";
+         ", \"type\": " + JsonString(TypeName(value.type)) + ", " +
+         JsonDataFields(value.type, value.data) + "}";
 }
 
 std::string JsonKey(const KeyName& name, const KeyContents& contents) {
