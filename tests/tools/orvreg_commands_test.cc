@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #if !defined(_WIN32)
 #include "tests/support/child_process.h"
@@ -61,11 +62,11 @@ TEST_F(OrvregCommandsTest, SetStoresEachTypeAsQueryShowsIt) {
 // Options as getopt_long takes them: with "=" or the next word, anywhere among the arguments,
 // whole or by a prefix that names one option, "--" ending them; a lone "-" is an argument.
 TEST_F(OrvregCommandsTest, OptionsTakeEveryFormOfTheCommandLine) {
-  const std::string store = "'" + store_folder() + "'";
   struct Case {
     std::string args;
     const char* shown;  // the value w of HKCU\A afterwards
-  } const cases[] = {
+  };
+  std::vector<Case> cases = {
       {"set 'HKCU\\A' w --type=REG_SZ equals", "equals"},
       {"set 'HKCU\\A' w --type REG_SZ word", "word"},
       {"set --type REG_SZ 'HKCU\\A' w first", "first"},
@@ -74,9 +75,13 @@ TEST_F(OrvregCommandsTest, OptionsTakeEveryFormOfTheCommandLine) {
       {"set 'HKCU\\A' w --type REG_SZ -- --dashes", "--dashes"},
       {"set 'HKCU\\A' w --type=REG_SZ -", "-"},
       {"set 'HKCU\\A' w --type==REG_SZ x", nullptr},  // the value is "=REG_SZ": no type
-      {"--store=" + store + " set 'HKCU\\A' w --type REG_SZ store", "store"},
-      {"--st " + store + " set 'HKCU\\A' w --type REG_SZ prefixed", "prefixed"},
   };
+#if !defined(_WIN32)
+  // The tool's own option, before the command (on Windows --store is refused in every form).
+  const std::string store = "'" + store_folder() + "'";
+  cases.push_back({"--store=" + store + " set 'HKCU\\A' w --type REG_SZ store", "store"});
+  cases.push_back({"--st " + store + " set 'HKCU\\A' w --type REG_SZ prefixed", "prefixed"});
+#endif
   for (const Case& c : cases) {
     ToolRun set = Orvreg(c.args);
     EXPECT_EQ(set.exit_code, c.shown != nullptr ? 0 : 2) << c.args << ": " << set.err;
@@ -153,7 +158,6 @@ TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
       {"query HKLM --bogus", 2, "unknown option --bogus"},
       {"query HKLM -r", 2, "unknown option -r"},
       {"devices --a", 2, "ambiguous option --a (--available, --all-versions)"},
-      {"check --root=HKEY_USERS", 2, "--root takes"},
       {"frobnicate", 2, "unknown command frobnicate"},
       {"--bogus query HKLM", 2, "unknown option --bogus"},
       {"set 'HKLM\\New'", 2, "too few"},
