@@ -22,12 +22,18 @@ int FailWithErrno(Problem* problem, const std::string& path, const char* what) {
   return -1;
 }
 
-// Makes the missing folders above `path`, each with `mode`.
-void MakeParents(const std::string& path, mode_t mode) {
+// Makes the missing folders above `path`, each with `mode`. Returns the first that could not be
+// made, with why, or empty: that is the cause when the folder itself then cannot be made.
+std::string MakeParents(const std::string& path, mode_t mode) {
+  std::string failed;
   for (std::size_t cut = path.find('/', 1); cut != std::string::npos;
        cut = path.find('/', cut + 1)) {
-    mkdir(path.substr(0, cut).c_str(), mode);  // an error shows when the folder itself is made
+    std::string parent = path.substr(0, cut);
+    if (mkdir(parent.c_str(), mode) != 0 && errno != EEXIST && failed.empty()) {
+      failed = parent + ": " + std::strerror(errno);
+    }
   }
+  return failed;
 }
 
 bool OwnerAllowed(const struct stat& info, const TrustRule& rule) {
@@ -118,8 +124,12 @@ bool MeetsRule(const struct stat& info, bool directory, const TrustRule& rule,
 
 int OpenFolder(const std::string& path, const TrustRule& rule, bool create, mode_t mode,
                mode_t parent_mode, Problem* problem) {
-  if (create) MakeParents(path, parent_mode);
-  return OpenFolderAt(AT_FDCWD, path.c_str(), path, rule, create, mode, problem);
+  std::string parents = create ? MakeParents(path, parent_mode) : std::string();
+  int fd = OpenFolderAt(AT_FDCWD, path.c_str(), path, rule, create, mode, problem);
+  if (fd < 0 && problem->error == ENOENT && !parents.empty()) {
+    problem->text = path + ": cannot create the folder: " + parents;
+  }
+  return fd;
 }
 
 int OpenSubfolder(int parent, const std::string& parent_path, const char* name,

@@ -224,11 +224,19 @@ LONG Hive::CheckWritable() {
   if (status == ERROR_FILE_NOT_FOUND) {
     // No hive yet, or one not laid out: writable when this process could make it.
     HiveLocation location = LocateHive(root_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (location.folder.empty()) {
+      return Fail(std::string(RootName(root_)) + ": no home folder to keep the user hive in",
+                  ERROR_ACCESS_DENIED);
+    }
     HiveFolder folder;
     std::string problem;
     LONG opened = folder.Open(location, false, &problem);
-    if (opened == ERROR_SUCCESS) return folder.MayWrite() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-    if (opened != ERROR_FILE_NOT_FOUND) return opened;
+    if (opened == ERROR_SUCCESS) {
+      if (folder.MayWrite()) return ERROR_SUCCESS;
+      return Fail(location.folder + ": not writable for this user", ERROR_ACCESS_DENIED);
+    }
+    if (opened != ERROR_FILE_NOT_FOUND) return Fail(std::move(problem), opened);
     std::string above = location.folder;
     while (!above.empty() && access(above.c_str(), F_OK) != 0) {
       std::size_t cut = above.rfind('/');
@@ -236,10 +244,18 @@ LONG Hive::CheckWritable() {
       if (above == "/") break;
     }
     bool can = !above.empty() && faccessat(AT_FDCWD, above.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    return can ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    if (can) return ERROR_SUCCESS;
+    return Fail(location.folder + ": cannot be made: " + above + " is not writable for this user",
+                ERROR_ACCESS_DENIED);
   }
   if (status != ERROR_SUCCESS) return status;
-  return mode_ == Mode::kLive && writable_ ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return mode_ == Mode::kLive && writable_ ? ERROR_SUCCESS : ReadOnlyForThisUser();
+}
+
+LONG Hive::ReadOnlyForThisUser() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Fail(folder_->path() + ": this user may read the hive but not write it",
+              ERROR_ACCESS_DENIED);
 }
 
 std::uint64_t Hive::Version() {
@@ -413,7 +429,7 @@ void Hive::ReleaseRead(ReadLease* lease) {
 
 LONG Hive::BeginWrite(WriteLease* lease) {
   if (LONG status = EnsureOpen(true)) return status;
-  if (mode_ != Mode::kLive || !writable_) return ERROR_ACCESS_DENIED;
+  if (mode_ != Mode::kLive || !writable_) return ReadOnlyForThisUser();
   lease->writing = std::unique_lock<std::mutex>(write_mutex_);
   // LMDB's writer lock lives in the lock file. Should that file have been replaced, writers of the
   // old and the new one would hold different locks; the flock of writers.lock is the same for

@@ -121,6 +121,8 @@ class Hive {
   LONG OpenPublished(std::unique_ptr<HiveFolder> folder);
   LONG Fail(std::string problem, LONG status);
   LONG Damaged();  // ERROR_BADDB, with the problem text of a damaged hive
+  // ERROR_ACCESS_DENIED for a write by a process that may only read the open hive, with why.
+  LONG ReadOnlyForThisUser();
 
   const Root root_;
   const std::uint64_t epoch_;

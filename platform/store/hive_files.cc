@@ -47,7 +47,12 @@ LONG HiveFolder::Open(const HiveLocation& location, bool create, std::string* pr
   files::Problem p;
   fd_ = files::OpenFolder(path_, rule, create, mode, mode, &p);
   if (fd_ < 0) {
-    if (p.error == ENOENT || p.error == ENOTDIR) return ERROR_FILE_NOT_FOUND;
+    if (!create && (p.error == ENOENT || p.error == ENOTDIR)) return ERROR_FILE_NOT_FOUND;
+    // A folder that cannot be made is refused, with why: no hive can be kept there.
+    if (create && (p.error == ENOENT || p.error == ENOTDIR)) {
+      *problem = p.text;
+      return ERROR_ACCESS_DENIED;
+    }
     return Refused(p, problem);
   }
   struct stat info;

@@ -66,7 +66,7 @@ class HiveFolder {
 
   // Opens and checks the folder of `location`; with `create`, makes it (and its parents) when
   // missing. ERROR_FILE_NOT_FOUND when it is missing and not to be made; ERROR_ACCESS_DENIED
-  // (with `problem` saying which check failed) when it is not to be trusted.
+  // (with `problem` saying why) when it is not to be trusted, or cannot be made.
   LONG Open(const HiveLocation& location, bool create, std::string* problem);
 
   int fd() const { return fd_; }

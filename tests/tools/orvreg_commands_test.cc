@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #if !defined(_WIN32)
 #include "tests/support/child_process.h"
@@ -21,6 +22,16 @@ namespace {
 using OrvregCommandsTest = OrvregTest;
 
 const std::string kHeader = "Windows Registry Editor Version 5.00\n";
+
+// How a message about `args` begins: "orvreg COMMAND: ", or "orvreg: " before there is a command.
+std::string MessagePrefix(const std::string& args) {
+  std::string word = args.substr(0, args.find(' '));
+  for (const char* command :
+       {"query", "set", "delete", "export", "import", "settings", "devices", "check", "watch"}) {
+    if (word == command) return "orvreg " + word + ": ";
+  }
+  return "orvreg: ";
+}
 
 TEST_F(OrvregCommandsTest, SetStoresEachTypeAsQueryShowsIt) {
   struct Case {
@@ -46,6 +57,51 @@ TEST_F(OrvregCommandsTest, SetStoresEachTypeAsQueryShowsIt) {
     EXPECT_EQ(query.out, std::string("HKEY_CURRENT_USER\\A\\B\n") + c.shown) << c.args;
     ASSERT_EQ(Orvreg("delete 'HKCU\\A' --recursive").exit_code, 0);
   }
+}
+
+// Options as getopt_long takes them: with "=" or the next word, anywhere among the arguments,
+// whole or by a prefix that names one option, "--" ending them; a lone "-" is an argument.
+TEST_F(OrvregCommandsTest, OptionsTakeEveryFormOfTheCommandLine) {
+  struct Case {
+    std::string args;
+    const char* shown;  // the value w of HKCU\A afterwards
+  };
+  std::vector<Case> cases = {
+      {"set 'HKCU\\A' w --type=REG_SZ equals", "equals"},
+      {"set 'HKCU\\A' w --type REG_SZ word", "word"},
+      {"set --type REG_SZ 'HKCU\\A' w first", "first"},
+      {"set 'HKCU\\A' w last --type REG_SZ", "last"},
+      {"set 'HKCU\\A' w --ty=REG_SZ prefix", "prefix"},
+      {"set 'HKCU\\A' w --type REG_SZ -- --dashes", "--dashes"},
+      {"set 'HKCU\\A' w --type=REG_SZ -", "-"},
+      {"set 'HKCU\\A' w --type==REG_SZ x", nullptr},  // the value is "=REG_SZ": no type
+  };
+#if !defined(_WIN32)
+  // The tool's own option, before the command (on Windows --store is refused in every form).
+  const std::string store = "'" + store_folder() + "'";
+  cases.push_back({"--store=" + store + " set 'HKCU\\A' w --type REG_SZ store", "store"});
+  cases.push_back({"--st " + store + " set 'HKCU\\A' w --type REG_SZ prefixed", "prefixed"});
+#endif
+  for (const Case& c : cases) {
+    ToolRun set = Orvreg(c.args);
+    EXPECT_EQ(set.exit_code, c.shown != nullptr ? 0 : 2) << c.args << ": " << set.err;
+    if (c.shown == nullptr) continue;
+    EXPECT_EQ(Orvreg("query 'HKCU\\A' w").out,
+              std::string("HKEY_CURRENT_USER\\A\n    w    REG_SZ    ") + c.shown + "\n")
+        << c.args;
+  }
+  const std::string listed = Orvreg("query 'HKCU\\A' --recursive --json").out;
+  ASSERT_NE(listed, "");
+  for (const char* args : {"query --json --recursive 'HKCU\\A'", "query 'HKCU\\A' --rec --j",
+                           "query --js 'HKCU\\A' --recursive"}) {
+    ToolRun run = Orvreg(args);
+    EXPECT_EQ(run.exit_code, 0) << args << ": " << run.err;
+    EXPECT_EQ(run.out, listed) << args;
+  }
+  ToolRun help = Orvreg("query --he");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("usage: orvreg query KEY [NAME] [--recursive] [--json]\n", 0), 0u)
+      << help.out;
 }
 
 TEST_F(OrvregCommandsTest, DeleteRemovesValuesKeysAndTrees) {
@@ -80,25 +136,38 @@ TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
     int exit_code;
     const char* says;
   } const cases[] = {
-      {"set 'HKLM\\New' v --type REG_DWORD 4294967296", 1, "no number"},
-      {"set 'HKLM\\New' v --type REG_DWORD -- -1", 1, "no number"},
-      {"set 'HKLM\\New' v --type REG_DWORD 12abc", 1, "no number"},
-      {"set 'HKLM\\New' v --type REG_BINARY 0", 1, "pairs of hex digits"},
-      {"set 'HKLM\\New' v --type REG_BINARY zz", 1, "pairs of hex digits"},
-      {"set 'HKLM\\New' v --type REG_MULTI_SZ a ''", 1, "empty text"},
-      {"set 'HKLM\\New' " + long_name + " --type REG_SZ x", 1, "longer than 16,383"},
-      {"set 'HKLM\\New\\\\x' v --type REG_SZ x", 1, "empty"},
+      // 2: the command line is wrong, as its words alone show.
+      {"set 'HKLM\\New' v --type REG_DWORD 4294967296", 2, "no number"},
+      {"set 'HKLM\\New' v --type REG_DWORD -- -1", 2, "no number"},
+      {"set 'HKLM\\New' v --type REG_DWORD 12abc", 2, "no number"},
+      {"set 'HKLM\\New' v --type REG_BINARY 0", 2, "pairs of hex digits"},
+      {"set 'HKLM\\New' v --type REG_BINARY zz", 2, "pairs of hex digits"},
+      {"set 'HKLM\\New' v --type REG_MULTI_SZ a ''", 2, "empty text"},
+      {"set 'HKLM\\New' " + long_name + " --type REG_SZ x", 2, "longer than 16,383"},
+      {"set 'HKLM\\New\\\\x' v --type REG_SZ x", 2,
+       "not a key path: a key name in the path is empty"},
+      {"delete 'HKLM\\T\\\\Sub'", 2, "not a key path"},
+      {"export 'HKLM\\\\T' -", 2, "not a key path"},
+      {"watch 'HKLM\\T\\\\'", 2, "not a key path"},
       {"set 'HKLM\\New' v --type REG_SZ a b", 2, "one text"},
       {"set 'HKLM\\New' v --type REG_QWORD 1", 2, "--type must be"},
       {"set 'HKLM\\New' v x", 2, "--type is required"},
-      {"set 'HKLM\\New' v --type", 2, "needs a value"},
+      {"set 'HKLM\\New' v --type", 2, "--type needs a value"},
+      {"set 'HKLM\\New' v --type= x", 2, "--type must be"},
+      {"query HKLM --recursive=yes", 2, "--recursive takes no value"},
+      {"query HKLM --bogus", 2, "unknown option --bogus"},
+      {"query HKLM -r", 2, "unknown option -r"},
+      {"devices --a", 2, "ambiguous option --a (--available, --all-versions)"},
+      {"frobnicate", 2, "unknown command frobnicate"},
+      {"--bogus query HKLM", 2, "unknown option --bogus"},
       {"set 'HKLM\\New'", 2, "too few"},
       {"set 'HKEY_USERS\\x' v --type REG_SZ x", 2, "must begin with"},
+      // 1: the operation failed.
       {"delete 'HKLM\\T'", 1, "has sub-keys"},
       {"delete 'HKLM\\Missing'", 1, "no such key"},
       {"delete 'HKLM\\Missing' --recursive", 1, "no such key"},
       {"delete 'HKLM\\T\\Sub' missing", 1, "no value named"},
-      {"delete HKLM --recursive", 1, "root cannot be deleted"},
+      {"delete HKLM --recursive", 2, "root cannot be deleted"},
       {"delete 'HKLM\\T' v --recursive", 2, "exclude each other"},
       {"delete", 2, "too few"},
       {"export 'HKLM\\Missing' '" + FilePath("kept.reg") + "'", 1, "no such key"},
@@ -115,20 +184,22 @@ TEST_F(OrvregCommandsTest, RefusalsHaveTheirExitCodesAndChangeNothing) {
       {"devices --configured --available", 2, "choose one"},
       {"devices --out-of-date --all-versions", 2, "goes with"},
       {"settings extra", 2, "too many"},
-      {"--store", 2, "needs a folder"},
+      {"--store", 2, "--store needs a value"},
   };
   std::string before = Snapshot();
   for (const Case& c : cases) {
     ToolRun run = Orvreg(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.args;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << ": " << run.err;
+    EXPECT_EQ(run.err.rfind(MessagePrefix(c.args), 0), 0u) << c.args << ": " << run.err;
     EXPECT_EQ(run.out, "") << c.args;
     EXPECT_EQ(Snapshot(), before) << c.args;
   }
   EXPECT_EQ(ReadFile(FilePath("kept.reg")), kept) << "a failed export leaves its file alone";
 }
 
-// Arguments are text: bytes that are not UTF-8 are refused before anything is changed.
+// Arguments are text: bytes that are not UTF-8 make a wrong command line, refused before anything
+// is changed.
 TEST_F(OrvregCommandsTest, ArgumentsThatAreNotUtf8AreRefused) {
 #if defined(_WIN32)
   GTEST_SKIP() << "a Windows command line is UTF-16: it cannot carry bytes that are not UTF-8 "
@@ -138,7 +209,7 @@ TEST_F(OrvregCommandsTest, ArgumentsThatAreNotUtf8AreRefused) {
   for (const char* args : {"set 'HKLM\\New' v --type REG_SZ \"$(printf '\\377')\"",
                            "set 'HKLM\\New' \"$(printf 'a\\303')\" --type REG_SZ x"}) {
     ToolRun run = Orvreg(args);
-    EXPECT_EQ(run.exit_code, 1) << args;
+    EXPECT_EQ(run.exit_code, 2) << args;
     EXPECT_NE(run.err.find("not valid UTF-8"), std::string::npos) << args << ": " << run.err;
     EXPECT_EQ(run.out, "") << args;
     EXPECT_EQ(Snapshot(), before) << args;
@@ -203,6 +274,52 @@ TEST_F(OrvregCommandsTest, QueryJsonShowsDataByType) {
           .out.find("{\"key\": \"HKEY_CURRENT_USER\\\\J\\\\Sub\", \"values\": [{\"name\": \"b\", "
                     "\"type\": \"REG_BINARY\", \"data\": \"00FF\"}], \"subkeys\": []}"),
       std::string::npos);
+}
+
+// Each field of the JSON holds one JSON type: data that does not fit its type is given as its
+// bytes with why, never as a hex string in place of a text or a number. The query and the dry run
+// give a value alike.
+TEST_F(OrvregCommandsTest, JsonTellsMalformedDataByAFieldOfItsOwn) {
+  struct Case {
+    const char* entry;   // in a .reg file
+    const char* fields;  // of the value's JSON object after its type
+    const char* line;    // the dry run's TYPE DATA
+  } const cases[] = {
+      {"hex(1):61,00,62",
+       "\"malformed\": \"a text of 3 bytes, an odd number\", \"bytes\": \"610062\"",
+       "REG_SZ 610062 (a text of 3 bytes, an odd number)"},
+      {"hex(2):61", "\"malformed\": \"a text of 1 byte, an odd number\", \"bytes\": \"61\"",
+       "REG_EXPAND_SZ 61 (a text of 1 byte, an odd number)"},
+      {"hex(4):01,02", "\"malformed\": \"a REG_DWORD of 2 bytes, not 4\", \"bytes\": \"0102\"",
+       "REG_DWORD 0102 (a REG_DWORD of 2 bytes, not 4)"},
+      {"hex(4):", "\"malformed\": \"a REG_DWORD of 0 bytes, not 4\", \"bytes\": \"\"",
+       "REG_DWORD (a REG_DWORD of 0 bytes, not 4)"},
+      // Well-formed data keeps the form callers rely on.
+      {"hex(4):01,02,00,00", "\"data\": 513", "REG_DWORD 513"},
+      {"hex(1):61,00,00,00", "\"data\": \"a\"", "REG_SZ \"a\""},
+      {"hex:", "\"data\": \"\"", "REG_BINARY \"\""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteFile(FilePath("v.reg"), kHeader + "[HKCU\\M]\n\"v\"=" + c.entry + "\n"));
+    const std::string type = std::string(c.line).substr(0, std::string(c.line).find(' '));
+    const std::string object = "{\"type\": \"" + type + "\", " + c.fields + "}";
+    ToolRun dry = Orvreg("import --dry-run --json '" + FilePath("v.reg") + "'");
+    EXPECT_EQ(dry.out,
+              "[\n  {\"op\": \"+\", \"key\": \"HKEY_CURRENT_USER\\\\M\"},\n"
+              "  {\"op\": \"+\", \"key\": \"HKEY_CURRENT_USER\\\\M\", \"name\": \"v\", "
+              "\"new\": " +
+                  object + "}\n]\n")
+        << c.entry;
+    EXPECT_EQ(Orvreg("import --dry-run '" + FilePath("v.reg") + "'").out,
+              std::string("+ HKEY_CURRENT_USER\\M\n+ HKEY_CURRENT_USER\\M : v = ") + c.line + "\n")
+        << c.entry;
+    ASSERT_EQ(Orvreg("import '" + FilePath("v.reg") + "'").exit_code, 0) << c.entry;
+    EXPECT_EQ(Orvreg("query 'HKCU\\M' v --json").out,
+              "{\"keys\": [{\"key\": \"HKEY_CURRENT_USER\\\\M\", \"values\": [{\"name\": \"v\", " +
+                  object.substr(1) + "]}]}\n")
+        << c.entry;
+    ASSERT_EQ(Orvreg("delete 'HKCU\\M'").exit_code, 0);
+  }
 }
 
 // A file for both hives, where this process may write the machine hive but not the user hive.

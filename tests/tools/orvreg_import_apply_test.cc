@@ -5,6 +5,7 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdint>
@@ -194,13 +195,16 @@ TEST_F(OrvregImportApplyTest, AFileForBothHivesWritesEachHiveThatItChanges) {
   }
 }
 
-// A user who may not write the machine hive reads its published copies: a dry run tells that
-// user what a file would change there, and the import itself is refused.
-TEST_F(OrvregImportApplyTest, AUserWhoMayNotWriteTheMachineHiveSeesWhatAFileWouldChange) {
+// A user who may not write the machine hive is refused a file that touches it, and so is that
+// user's dry run: it tells what the import would do, which is nothing, with the same exit code,
+// and how to become one of the hive's writers.
+TEST_F(OrvregImportApplyTest, ADryRunIsRefusedWhereTheImportIs) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Wine runs every program as one user: there is none to drop to";
 #else
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
   ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
+  ASSERT_EQ(Orvreg("set 'HKLM\\Software\\Lab' Path --type REG_SZ old").exit_code, 0);
   const std::string file = FilePath("machine.reg");
   ASSERT_TRUE(WriteFile(file, kHeader + "[HKEY_LOCAL_MACHINE\\Software\\Lab]\r\n"
                                         "\"Path\"=\"C:\\\\Lab\"\r\n\"Extra\"=dword:00000001\r\n"));
@@ -210,22 +214,33 @@ TEST_F(OrvregImportApplyTest, AUserWhoMayNotWriteTheMachineHiveSeesWhatAFileWoul
   const std::uint64_t machine = RootState(HKEY_LOCAL_MACHINE);
   struct Case {
     const char* command;
-    int exit_code;
-    const char* out;
+    const char* nothing;
   } const cases[] = {
-      {"import --dry-run", 0, "+ HKEY_LOCAL_MACHINE\\Software\\Lab : Extra = REG_DWORD 1\n"},
-      {"import", 1, ""},
+      {"import", "nothing was changed"},
+      {"import --dry-run", "nothing would be changed"},
+      {"import --dry-run --json", "nothing would be changed"},
   };
   for (const Case& c : cases) {
     int result = RunInChild([&] {
       if (!DropRoot()) return 10;
       ToolRun run = RunOrvreg(store, std::string(c.command) + " '" + file + "'", tool);
-      if (run.out != c.out) return 11;
+      if (!run.out.empty()) return 11;
+      for (const std::string& says :
+           {std::string("orvreg import: ") + file + ": " + c.nothing,
+            std::string("HKEY_LOCAL_MACHINE cannot be changed: access denied"),
+            store + "/machine: this user may read the hive but not write it",
+            std::string("run it as root, or as a member of a writers' group")}) {
+        if (run.err.find(says) == std::string::npos) return 12;
+      }
       return run.exit_code;
     });
-    EXPECT_EQ(result, c.exit_code) << c.command;
+    EXPECT_EQ(result, 1) << c.command;
   }
   EXPECT_EQ(RootState(HKEY_LOCAL_MACHINE), machine);
+  // Root's dry run of the same file lists the changes that its import then makes.
+  EXPECT_EQ(Orvreg("import --dry-run '" + file + "'").out,
+            "~ HKEY_LOCAL_MACHINE\\Software\\Lab : Path REG_SZ \"old\" -> REG_SZ \"C:\\\\Lab\"\n"
+            "+ HKEY_LOCAL_MACHINE\\Software\\Lab : Extra = REG_DWORD 1\n");
 #endif
 }
 

@@ -58,6 +58,39 @@ TEST_F(OrvregManualTest, ManualAndCompletionNameEveryCommandAndOption) {
   }
 }
 
+// Words separated by single spaces.
+std::string Words(const std::string& text) {
+  std::istringstream in(text);
+  std::string out;
+  for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// The exit codes are one table: --help and the manual's EXIT STATUS give each code the same words.
+TEST_F(OrvregManualTest, ExitCodesAreOneTableInHelpAndManual) {
+  const std::string usage = Orvreg("--help").out;
+  const std::string manual = ReadFile(kSources + "orvreg.1.scd");
+  const std::size_t table = usage.find("Exit codes:\n");
+  ASSERT_NE(table, std::string::npos) << usage;
+  const std::size_t status = manual.find("# EXIT STATUS\n");
+  ASSERT_NE(status, std::string::npos);
+  // "  N  words" and continuation lines, up to the empty line.
+  std::map<std::string, std::string> help;
+  std::istringstream lines(usage.substr(table + 12, usage.find("\n\n", table) - table - 12));
+  std::string code;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 3 && line[2] != ' ') code = line.substr(2, 1);
+    help[code] += " " + line.substr(code.empty() ? 0 : 5);
+  }
+  ASSERT_EQ(help.size(), 3u) << usage;
+  for (const auto& [number, words] : help) {
+    std::size_t entry = manual.find("*" + number + "*\n", status);
+    ASSERT_NE(entry, std::string::npos) << number;
+    std::size_t end = manual.find("\n\n", entry);
+    EXPECT_EQ(Words(manual.substr(entry + 4, end - entry - 4)), Words(words)) << number;
+  }
+}
+
 TEST_F(OrvregManualTest, VersionIsTheProjects) {
   ToolRun run = Orvreg("--version");
   EXPECT_EQ(run.exit_code, 0);

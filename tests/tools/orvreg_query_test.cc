@@ -56,7 +56,7 @@ TEST_F(OrvregQueryTest, FailuresHaveTheirExitCodes) {
       {"query", 2, "usage"},
       {"query HKLM --bogus", 2, "unknown option"},
       {"frobnicate", 2, "unknown command"},
-      {"query 'HKLM\\a\\\\b'", 1, "empty"},
+      {"query 'HKLM\\a\\\\b'", 2, "empty"},
   };
   for (const Case& c : cases) {
     ToolRun run = Orvreg(c.args);

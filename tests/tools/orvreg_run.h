@@ -66,7 +66,8 @@ class ToolProcess {
   Output out_, err_;
 };
 #else
-// Runs `TOOL --store STORE ARGS` through the shell (so ARGS is quoted as in a shell).
+// Runs `TOOL --store STORE ARGS` through the shell (so ARGS is quoted as in a shell); without
+// --store when STORE is empty, for a test that places the hives itself.
 ToolRun RunOrvreg(const std::string& store, const std::string& args,
                   const std::string& tool = ORVREG_PATH);
 

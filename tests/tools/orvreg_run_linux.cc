@@ -9,7 +9,8 @@
 namespace orvanta::testing {
 
 ToolRun RunOrvreg(const std::string& store, const std::string& args, const std::string& tool) {
-  std::string command = "'" + tool + "' --store '" + store + "' " + args;
+  std::string command =
+      "'" + tool + "' " + (store.empty() ? "" : "--store '" + store + "' ") + args;
   ToolRun run{-1, {}, {}};
   int out[2], err[2];
   if (pipe(out) != 0) return run;

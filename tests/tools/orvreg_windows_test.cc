@@ -105,7 +105,7 @@ TEST_F(OrvregWindowsTest, ArgumentsThatAreNotUtf16AreRefused) {
   const std::set<std::wstring> files = FilesIn(folder);
   for (const Case& c : cases) {
     ToolRun run = RunOrvreg(c.words);
-    EXPECT_EQ(run.exit_code, 1) << c.says;
+    EXPECT_EQ(run.exit_code, 2) << c.says;
     EXPECT_EQ(run.out, "") << c.says;
     EXPECT_NE(run.err.find("orvreg: " + c.says + " is not valid UTF-16"), std::string::npos)
         << c.says << ": " << run.err;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry_changes.h"
 #include "platform/store/hive_files.h"
 #include "platform/store/hive_location.h"
 #include "platform/store/published.h"
@@ -76,6 +77,16 @@ void PrintReport(const char* root, const std::string& path, const store::HiveRep
   for (const store::HiveDamage& damage : report.damages) PrintDamage(root, damage);
 }
 
+// Why the hive of `root` is not there: nothing stored yet, or, for a user's, no hive can be made
+// where it would live (a home folder that is missing or not the user's to write).
+std::string NoHive(store::Root root) {
+  if (root == store::Root::kUser && orvanta::platform::CheckWritable(HKEY_CURRENT_USER)) {
+    return "no hive, and none can be made: " +
+           Printable(orvanta::platform::DescribeLastFailure(HKEY_CURRENT_USER));
+  }
+  return "no hive (nothing stored yet)";
+}
+
 // Checks each file of the hive of `root`.
 void CheckHive(store::Root root, Tally* tally) {
   const char* name = store::RootName(root);
@@ -89,7 +100,7 @@ void CheckHive(store::Root root, Tally* tally) {
   std::string problem;
   LONG status = folder.Open(location, false, &problem);
   if (status == ERROR_FILE_NOT_FOUND) {
-    std::printf("%s: %s: no hive (nothing stored yet)\n", name, shown.c_str());
+    std::printf("%s: %s: %s\n", name, shown.c_str(), NoHive(root).c_str());
     return;
   }
   if (status != ERROR_SUCCESS) {

@@ -5,28 +5,18 @@
 #define ORVANTA_TOOLS_ORVREG_COMMAND_H_
 
 #include <cstddef>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "tools/orvreg/key_name.h"
+#include "tools/orvreg/options.h"
 
 namespace orvreg {
 
 // Exit codes.
-inline constexpr int kOk = 0;
-inline constexpr int kFailed = 1;  // not found, refused, bad input
-inline constexpr int kUsage = 2;
-
-// A command line after the command's name, taken apart by the command's entry in the table.
-struct Args {
-  std::vector<std::string> positional;
-  std::set<std::string> flags;                 // "--recursive", ...
-  std::map<std::string, std::string> options;  // "--type" -> "REG_SZ", ...
-
-  bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
-};
+inline constexpr int kOk = 0;      // done, or nothing to do
+inline constexpr int kFailed = 1;  // the operation failed: not found, refused, damaged, a bad file
+inline constexpr int kUsage = 2;   // the command line is wrong, as its words alone show
 
 struct Command {
   const char* name;
@@ -39,14 +29,16 @@ struct Command {
   int (*run)(const Args& args);
 };
 
-// Takes `words` apart for `command`. On a usage error prints it and the command's usage line to
-// standard error and returns false.
+// Takes `words` apart for `command` (options.h). On a usage error prints it and the command's usage
+// line to standard error and returns false. With --help among the options the arguments are not
+// counted: the command's help is shown instead.
 bool ParseArgs(const Command& command, const std::vector<std::string>& words, Args* args);
 
 // Prints "orvreg NAME: message" to standard error; returns `code`, for `return Fail(...)`.
 int Fail(const char* command, int code, const std::string& message);
 
-// Parses a KEY argument; on failure says why (a usage error) and returns false.
+// Parses a KEY argument: a root and a path that the store would take (KeyPathProblem). On
+// failure says why (a usage error) and returns false.
 bool KeyArgument(const char* command, const std::string& text, KeyName* key);
 
 int RunQuery(const Args& args);

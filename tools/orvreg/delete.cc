@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kName = "delete";
 
 int Failed(const KeyName& key, LONG status) {
-  ReportStoreError(key, status);
+  ReportStoreError(kName, key, status);
   return kFailed;
 }
 
@@ -76,7 +76,7 @@ int RunDelete(const Args& args) {
     if (recursive) return Fail(kName, kUsage, "NAME and --recursive exclude each other");
     return DeleteValue(key, orvanta::text::FromUtf8(args.positional[1]));
   }
-  if (key.path.empty()) return Fail(kName, kFailed, "a root cannot be deleted");
+  if (key.path.empty()) return Fail(kName, kUsage, "a root cannot be deleted");
   return DeleteKey(key, recursive);
 }
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry_changes.h"
 #include "platform/text/utf8.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/json.h"
+#include "tools/orvreg/store_error.h"
 #include "tools/orvreg/table.h"
 
 namespace orvreg {
@@ -64,6 +66,14 @@ int RunDevices(const Args& args) {
     return Fail(kName, kUsage, "--all-versions goes with --configured or --available");
   }
   int all_versions = args.Has("--all-versions") ? 1 : 0;
+  // The list functions enumerate with write access to the machine root: for a process refused
+  // it they are empty whatever the hive holds, so that is said instead of "(no devices)".
+  if (LONG status = orvanta::platform::CheckWritable(HKEY_LOCAL_MACHINE)) {
+    const char* what = status == ERROR_ACCESS_DENIED
+                           ? "the device lists need write access to HKEY_LOCAL_MACHINE: "
+                           : "HKEY_LOCAL_MACHINE cannot be read: ";
+    return Fail(kName, kFailed, what + StatusText(HKEY_LOCAL_MACHINE, status));
+  }
   CArray<device_info, device_info&> devices;
   CWordArray configured;
   if (out_of_date) {

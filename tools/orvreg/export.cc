@@ -38,7 +38,7 @@ int RunExport(const Args& args) {
         return false;
       },
       [](const KeyName& name, LONG status) {
-        ReportStoreError(name, status);
+        ReportStoreError(kName, name, status);
         return false;
       });
   if (!written) return kFailed;

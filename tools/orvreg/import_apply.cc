@@ -34,12 +34,6 @@ using Hives = HiveOfFile[2];
 
 HiveOfFile& HiveOf(Hives& hives, HKEY root) { return hives[root == HKEY_LOCAL_MACHINE ? 0 : 1]; }
 
-std::string Explained(HKEY root, LONG status) {
-  std::string text = ExplainStatus(status);
-  std::string problem = HiveProblem(root);
-  return problem.empty() ? text : text + " (" + problem + ")";
-}
-
 // "line N: ", or nothing for no line (an application that failed as a whole).
 std::string Where(std::size_t line) {
   return line != 0 ? "line " + std::to_string(line) + ": " : "";
@@ -132,7 +126,7 @@ int DryRun(const ImportFile& file, Hives& hives, bool json) {
       if (LONG status = CompareChange(view, hive.root, *change, &found)) {
         std::fflush(stdout);
         return Fail(kName, kFailed,
-                    file.label() + ": " + Where(changes.line()) + Explained(hive.root, status));
+                    file.label() + ": " + Where(changes.line()) + StatusText(hive.root, status));
       }
       if (found) show(*found);
       view.Apply(*change);
@@ -155,23 +149,24 @@ int ApplyImport(const ImportFile& file, ImportMode mode) {
   RegReader reader = file.Read(&warnings);
   FirstReading(reader, hives, !mode.dry_run);
   if (int code = file.Checked(reader, warnings)) return code;
-  if (mode.dry_run) return DryRun(file, hives, mode.json);
   const std::string& label = file.label();
   // Both hives are checked before either is changed, so that a file for both is not applied
   // half when one of them is read-only for this process; a file is refused for a hive that it
-  // names but would not change, too.
+  // names but would not change, too. A dry run is refused alike: it tells what the import would
+  // do, and that is nothing.
   for (const HiveOfFile& hive : hives) {
     if (!hive.named) continue;
     if (LONG status = orvanta::platform::CheckWritable(hive.root)) {
       return Fail(kName, kFailed,
-                  label + ": " + hive.root_name + " cannot be changed: " +
-                      Explained(hive.root, status) + "; nothing was changed");
+                  label + ": nothing " + (mode.dry_run ? "would be" : "was") + " changed: " +
+                      hive.root_name + " cannot be changed: " + StatusText(hive.root, status));
     }
   }
+  if (mode.dry_run) return DryRun(file, hives, mode.json);
   for (const HiveOfFile& hive : hives) {
     if (hive.failure != ERROR_SUCCESS) {
       return Fail(kName, kFailed,
-                  label + ": " + Where(hive.failure_line) + Explained(hive.root, hive.failure) +
+                  label + ": " + Where(hive.failure_line) + StatusText(hive.root, hive.failure) +
                       "; nothing was changed");
     }
   }
@@ -185,7 +180,7 @@ int ApplyImport(const ImportFile& file, ImportMode mode) {
     orvanta::platform::ChangesFailure failure;
     if (LONG status = orvanta::platform::ApplyChanges(hive.root, changes, &made, &failure)) {
       std::string error = changes.error();
-      if (error.empty()) error = Where(changes.line()) + Explained(hive.root, status);
+      if (error.empty()) error = Where(changes.line()) + StatusText(hive.root, status);
       return Fail(kName, kFailed,
                   label + ": " + error + "; " + Outcome(applied, hive, failure.undone));
     }

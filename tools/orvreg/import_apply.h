@@ -17,7 +17,8 @@ struct ImportMode {
 // applied"; when none would, writes nothing at all (no write transaction) and prints "LABEL: no
 // changes". Every hive that the file names is checked to be
 // writable before either is changed. A dry run prints the real changes instead, one a line or as
-// JSON (import_report.h), and writes nothing. Returns the exit code; errors name the file's label.
+// JSON (import_report.h), and writes nothing; it is refused where the import would be, with the
+// same exit code. Returns the exit code; errors name the file's label.
 int ApplyImport(const ImportFile& file, ImportMode mode);
 
 }  // namespace orvreg

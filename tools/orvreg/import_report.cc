@@ -28,13 +28,18 @@ bool IsValueChange(Kind kind) { return kind != Kind::kAddKey && kind != Kind::kD
 bool HasOld(Kind kind) { return kind == Kind::kChangeValue || kind == Kind::kDeleteValue; }
 bool HasNew(Kind kind) { return kind == Kind::kAddValue || kind == Kind::kChangeValue; }
 
+// Data that does not fit its type shows as its bytes, unquoted (a text would be quoted), and why.
 std::string Shown(const RegValue& value) {
-  return TypeName(value.type) + " " + Printable(JsonData(value.type, value.data));
+  std::string problem = DataProblem(value.type, value.data);
+  std::string bytes = FormatData(REG_BINARY, value.data)[0];
+  std::string data = !problem.empty() ? (bytes.empty() ? "" : bytes + " ") + "(" + problem + ")"
+                                      : JsonData(value.type, value.data);
+  return TypeName(value.type) + " " + Printable(data);
 }
 
 std::string Json(const RegValue& value) {
-  return "{\"type\": " + JsonString(TypeName(value.type)) +
-         ", \"data\": " + JsonData(value.type, value.data) + "}";
+  return "{\"type\": " + JsonString(TypeName(value.type)) + ", " +
+         JsonDataFields(value.type, value.data) + "}";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // A dry run's changes, as lines for people or as JSON for scripts.
 //
 // Lines:  + KEY    - KEY    + KEY : NAME = TYPE DATA    ~ KEY : NAME OLD -> NEW    - KEY : NAME
-// where NAME is @ for a key's unnamed value and OLD and NEW are TYPE DATA, DATA in its JSON form.
+// where NAME is @ for a key's unnamed value and OLD and NEW are TYPE DATA, DATA in its JSON form
+// (data that does not fit its type: its hex pairs and why, "616263 (a text of 3 bytes, ...)").
 // JSON:   [{"op": "+"|"-"|"~", "key": KEY, "name": NAME, "old": {"type", "data"},
-//           "new": {"type", "data"}}], "name" only for values, "old" and "new" where they apply.
+//           "new": {"type", "data"}}], "name" only for values, "old" and "new" where they apply;
+//         "malformed" and "bytes" in place of "data" as json.h JsonDataFields gives them.
 #ifndef ORVANTA_TOOLS_ORVREG_IMPORT_REPORT_H_
 #define ORVANTA_TOOLS_ORVREG_IMPORT_REPORT_H_
 

@@ -30,17 +30,20 @@ std::string JsonString(std::string_view utf8) {
 std::string JsonData(DWORD type, const std::vector<BYTE>& data) {
   // The display form already says how data of each type reads; JSON only adds the shape.
   std::vector<std::string> lines = FormatData(type, data);
-  bool text = (type == REG_SZ || type == REG_EXPAND_SZ) && data.size() % 2 == 0;
-  if (text) return JsonString(lines.empty() ? std::string() : lines[0]);
-  if (type == REG_MULTI_SZ && data.size() % 2 == 0) {
+  if (type == REG_MULTI_SZ) {
     std::string out = "[";
     for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? ", " : "") + JsonString(lines[i]);
     return out + "]";
   }
-  if (type == REG_DWORD && data.size() == 4) {
-    return std::to_string(std::stoul(lines[0], nullptr, 16));
-  }
+  if (type == REG_DWORD) return std::to_string(std::stoul(lines[0], nullptr, 16));
   return JsonString(lines.empty() ? std::string() : lines[0]);
+}
+
+std::string JsonDataFields(DWORD type, const std::vector<BYTE>& data) {
+  std::string problem = DataProblem(type, data);
+  if (problem.empty()) return "\"data\": " + JsonData(type, data);
+  return "\"malformed\": " + JsonString(problem) +
+         ", \"bytes\": " + JsonString(FormatData(REG_BINARY, data)[0]);
 }
 
 }  // namespace orvreg

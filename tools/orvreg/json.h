@@ -14,9 +14,15 @@ namespace orvreg {
 std::string JsonString(std::wstring_view text);
 std::string JsonString(std::string_view utf8);
 
-// A text for REG_SZ and REG_EXPAND_SZ, a number for a REG_DWORD, an array of texts for a
-// REG_MULTI_SZ, and a string of hex pairs for anything else (or data that does not fit its type).
+// The data of a value in the JSON form of its type: a text for REG_SZ and REG_EXPAND_SZ, a number
+// for a REG_DWORD, an array of texts for a REG_MULTI_SZ, a string of hex pairs for any other type.
+// Only for data that fits its type (value_format.h DataProblem).
 std::string JsonData(DWORD type, const std::vector<BYTE>& data);
+
+// The fields of a value object that hold its data: "data" in the JSON form of its type; or, where
+// the data does not fit its type, "malformed" (why) and "bytes" (the data as hex pairs) instead,
+// so that "data" is always of the one JSON type of the value's type.
+std::string JsonDataFields(DWORD type, const std::vector<BYTE>& data);
 
 }  // namespace orvreg
 

@@ -51,10 +51,12 @@ _orvreg() {
           store=(--store "${COMP_WORDS[i + 1]}")
           ((i++))
           ;;
+        --store=*) store=("$word") ;;
         -*) ;;
         *) command=$word ;;
       esac
     elif [[ $word == --type || $word == --root || $word == --encoding ]]; then
+      # The value follows as the next word; --type=TYPE is one word, and an option like the rest.
       ((i++))
     elif [[ $word != -* ]]; then
       ((positional++))

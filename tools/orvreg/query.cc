@@ -30,8 +30,8 @@ void PrintValue(const RegValue& value) {
 
 std::string JsonValue(const RegValue& value) {
   return "{\"name\": " + JsonString(value.name) +
-         ", \"type\": " + JsonString(TypeName(value.type)) +
-         ", \"data\": " + JsonData(value.type, value.data) + "}";
+         ", \"type\": " + JsonString(TypeName(value.type)) + ", " +
+         JsonDataFields(value.type, value.data) + "}";
 }
 
 std::string JsonKey(const KeyName& name, const KeyContents& contents) {
@@ -69,7 +69,7 @@ bool PrintTree(const KeyName& top, bool recursive, bool json) {
         return true;
       },
       [](const KeyName& name, LONG status) {
-        ReportStoreError(name, status);
+        ReportStoreError("query", name, status);
         return true;
       });
   if (json) std::printf("]}\n");
@@ -84,7 +84,7 @@ int PrintOneValue(const KeyName& key, const std::wstring& value_name, bool json)
       return Fail("query", kFailed,
                   Shown(FullName(key)) + ": no value named \"" + Shown(value_name) + "\"");
     }
-    ReportStoreError(key, status);
+    ReportStoreError("query", key, status);
     return kFailed;
   }
   if (json) {

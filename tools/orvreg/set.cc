@@ -49,7 +49,7 @@ bool ParseBytes(const std::vector<std::string>& words, Bytes* out) {
   return true;
 }
 
-// The value's type and data from the command line; the exit code of a refusal otherwise.
+// The value's type and data from the command line; otherwise says why not and returns kUsage.
 int BuildData(const std::string& type, const std::vector<std::string>& data, Typed* out) {
   if (type == "REG_SZ" || type == "REG_EXPAND_SZ") {
     if (data.size() != 1) return Fail(kName, kUsage, type + " takes one text");
@@ -59,18 +59,18 @@ int BuildData(const std::string& type, const std::vector<std::string>& data, Typ
     std::uint32_t number = 0;
     if (data.size() != 1) return Fail(kName, kUsage, "REG_DWORD takes one number");
     if (!ParseNumber(data[0], &number)) {
-      return Fail(kName, kFailed, "\"" + data[0] + "\" is no number from 0 to 4294967295");
+      return Fail(kName, kUsage, "\"" + data[0] + "\" is no number from 0 to 4294967295");
     }
     *out = {REG_DWORD, DwordData(number)};
   } else if (type == "REG_BINARY") {
     out->type = REG_BINARY;
     if (!ParseBytes(data, &out->data)) {
-      return Fail(kName, kFailed, "REG_BINARY data must be pairs of hex digits");
+      return Fail(kName, kUsage, "REG_BINARY data must be pairs of hex digits");
     }
   } else if (type == "REG_MULTI_SZ") {
     std::vector<std::wstring> texts;
     for (const std::string& text : data) {
-      if (text.empty()) return Fail(kName, kFailed, "a REG_MULTI_SZ cannot hold an empty text");
+      if (text.empty()) return Fail(kName, kUsage, "a REG_MULTI_SZ cannot hold an empty text");
       texts.push_back(orvanta::text::FromUtf8(text));
     }
     *out = {REG_MULTI_SZ, ListData(texts)};
@@ -109,14 +109,12 @@ int RunSet(const Args& args) {
   std::vector<std::string> data(args.positional.begin() + 2, args.positional.end());
   for (const std::string& text : args.positional) {
     if (!orvanta::text::IsValidUtf8(text)) {
-      return Fail(kName, kFailed, "an argument is not valid UTF-8");
+      return Fail(kName, kUsage, "an argument is not valid UTF-8");
     }
   }
   if (int code = BuildData(type->second, data, &value)) return code;
   std::wstring name = orvanta::text::FromUtf8(args.positional[1]);
-  const char* problem = KeyPathProblem(key.path);
-  if (problem == nullptr) problem = ValueNameProblem(name);
-  if (problem != nullptr) return Fail(kName, kFailed, problem);
+  if (const char* problem = ValueNameProblem(name)) return Fail(kName, kUsage, problem);
 
   // Creating the key and setting the value are two transactions; should the second fail, the
   // keys the first made are taken away again, so that a failed set leaves nothing behind.
@@ -134,7 +132,7 @@ int RunSet(const Args& args) {
     }
   }
   if (status != ERROR_SUCCESS) {
-    ReportStoreError(key, status);
+    ReportStoreError(kName, key, status);
     return kFailed;
   }
   return kOk;

@@ -5,6 +5,7 @@
 
 #include "platform/registry_changes.h"
 #include "tools/orvreg/printable.h"
+#include "tools/orvreg/write_access.h"
 
 namespace orvreg {
 
@@ -31,16 +32,20 @@ const char* ExplainStatus(LONG status) {
   }
 }
 
-std::string HiveProblem(HKEY root) { return orvanta::platform::DescribeLastFailure(root); }
+std::string StatusText(HKEY root, LONG status) {
+  std::string text = ExplainStatus(status);
+  // A key that is missing needs no account; what the hive told of an earlier failure would mislead.
+  std::string problem =
+      status != ERROR_FILE_NOT_FOUND ? orvanta::platform::DescribeLastFailure(root) : "";
+  if (!problem.empty()) text += ": " + Printable(problem);
+  text += " (error " + std::to_string(status) + ")";
+  std::string hint = status == ERROR_ACCESS_DENIED ? WriteAccessHint(root) : "";
+  return hint.empty() ? text : text + "; " + hint;
+}
 
-void ReportStoreError(const KeyName& key, LONG status) {
-  std::string name = Shown(FullName(key));
-  std::fprintf(stderr, "orvreg: %s: %s (error %d)\n", name.c_str(), ExplainStatus(status),
-               static_cast<int>(status));
-  std::string problem = HiveProblem(key.root);
-  if (!problem.empty() && status != ERROR_FILE_NOT_FOUND) {
-    std::fprintf(stderr, "orvreg: %s\n", problem.c_str());
-  }
+void ReportStoreError(const char* command, const KeyName& key, LONG status) {
+  std::fprintf(stderr, "orvreg %s: %s: %s\n", command, Shown(FullName(key)).c_str(),
+               StatusText(key.root, status).c_str());
 }
 
 }  // namespace orvreg

@@ -12,11 +12,13 @@ namespace orvreg {
 // "no such key", "access denied", ... for a registry status.
 const char* ExplainStatus(LONG status);
 
-// The hive's account of why it could not be opened, or empty.
-std::string HiveProblem(HKEY root);
+// A status of `root` for a message: what it means, the hive's account of why when it has one, the
+// code last ("access denied: /var/...: this user may read the hive but not write it (error 5)"),
+// and, where write access is what was missing, how to get it.
+std::string StatusText(HKEY root, LONG status);
 
-// "orvreg: KEY: what (error N)" on standard error, then the hive's problem, if it has one.
-void ReportStoreError(const KeyName& key, LONG status);
+// "orvreg COMMAND: KEY: StatusText" on standard error.
+void ReportStoreError(const char* command, const KeyName& key, LONG status);
 
 }  // namespace orvreg
 

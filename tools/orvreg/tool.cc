@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/orvreg/command.h"
+#include "tools/orvreg/printable.h"
 #include "tools/orvreg/store_folder.h"
 
 namespace orvreg {
@@ -14,7 +15,11 @@ const Command kCommands[] = {
      "query KEY [NAME] [--recursive] [--json]",
      "Shows a key's values (name, type, data) and its sub-keys; with NAME, only that value\n"
      "(\"\" for the unnamed one); with --recursive, everything below the key. --json prints\n"
-     "{\"keys\": [{\"key\", \"values\": [{\"name\", \"type\", \"data\"}], \"subkeys\"}]}.",
+     "{\"keys\": [{\"key\", \"values\": [{\"name\", \"type\", \"data\"}], \"subkeys\"}]}\n"
+     "(no \"subkeys\" with NAME); \"data\" is a text (REG_SZ, REG_EXPAND_SZ), a number\n"
+     "(REG_DWORD), a list of texts (REG_MULTI_SZ) or a string of hex pairs (any other type).\n"
+     "Data that does not fit its type has no \"data\" but \"malformed\" (why) and \"bytes\"\n"
+     "(hex pairs).",
      {"--recursive", "--json"},
      {},
      1,
@@ -84,8 +89,11 @@ const Command kCommands[] = {
      "is written (no write transaction) and the tool says \"no changes\". --dry-run checks the\n"
      "file and prints the changes it would make, one a line (+ KEY, - KEY, + KEY : NAME =\n"
      "TYPE DATA, ~ KEY : NAME OLD -> NEW, - KEY : NAME; @ is the unnamed value), writing\n"
-     "nothing; --json prints them as [{\"op\", \"key\", \"name\", \"old\", \"new\"}]. FILE - is\n"
-     "standard input.",
+     "nothing; --json prints them as [{\"op\", \"key\", \"name\", \"old\", \"new\"}], \"old\" and\n"
+     "\"new\" as {\"type\", \"data\"} (or \"malformed\" and \"bytes\", as query --json gives "
+     "them).\n"
+     "A dry run is refused where the import would be (a hive this process may not write),\n"
+     "with the same message and exit code. FILE - is standard input.",
      {"--lenient", "--dry-run", "--json"},
      {"--encoding"},
      1,
@@ -95,7 +103,11 @@ const Command kCommands[] = {
      "settings [--json]",
      "Shows every named setting of the data system with the value its getter hands out now,\n"
      "whether that value is stored or the default (\"none\" where the getter has no value), and\n"
-     "where it lives (root, key, value name). Changes nothing: no default is written back.",
+     "where it lives (root, key, value name). Changes nothing: no default is written back.\n"
+     "--json prints {\"settings\": [{\"function\", \"value\", \"source\", \"key\",\n"
+     "\"value_name\"}]}: \"value\" a text or null (no value), \"source\" \"stored\", \"default\" "
+     "or\n"
+     "\"none\", \"value_name\" a text or null (the key's unnamed value).",
      {"--json"},
      {},
      0,
@@ -106,8 +118,13 @@ const Command kCommands[] = {
      "Lists the devices as the library's list functions give them: the current configuration,\n"
      "every installed device (the default), or the records written for another version of the\n"
      "data system, with whether each is configured. Without --all-versions the first two keep\n"
-     "only the records of this version. The lists need write access to the machine root; for a\n"
-     "process without it they are empty.",
+     "only the records of this version. The lists need write access to the machine root: a\n"
+     "process without it is told so (exit code 1). --json prints {\"devices\": [{\"name\",\n"
+     "\"device_type\" (a number), \"type_text\", \"configured\" (true or false, with\n"
+     "--out-of-date only), and the record's texts: \"ui\", \"cfg_ui\", \"status\", \"vir_dev\",\n"
+     "\"description\", \"req_dev\", \"hlp_fname\", \"hlp_flbl\", \"tune_hlp_fname\",\n"
+     "\"tune_hlp_flbl\", \"direct_control_ocx\", \"version\", \"orva_version\", \"app_id\",\n"
+     "\"server_name\", \"server_short_name\"}]}.",
      {"--configured", "--available", "--out-of-date", "--all-versions", "--json"},
      {},
      0,
@@ -164,57 +181,70 @@ const Command* FindCommand(const std::string& name) {
 }
 
 void PrintUsage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: orvreg [--store DIR] COMMAND [ARGS...]\n"
-               "       orvreg --version\n\n"
-               "Keys are full paths below HKEY_LOCAL_MACHINE (HKLM) or HKEY_CURRENT_USER (HKCU).\n"
-               "--store DIR uses the store in DIR instead of the default places (as\n"
-               "ORVANTA_REGISTRY=DIR does; Linux only). orvreg COMMAND --help tells more.\n"
-               "Exit codes: 0 success, 1 not found, refused or bad input, 2 usage.\n\n"
-               "commands:\n");
+  std::fprintf(
+      out,
+      "usage: orvreg [--store DIR] COMMAND [ARGS...]\n"
+      "       orvreg --version\n\n"
+      "Keys are full paths below HKEY_LOCAL_MACHINE (HKLM) or HKEY_CURRENT_USER (HKCU).\n"
+      "--store DIR uses the store in DIR instead of the default places (as\n"
+      "ORVANTA_REGISTRY=DIR does; Linux only). orvreg COMMAND --help tells more.\n"
+      "Options may come before or after the arguments, as --opt VALUE or --opt=VALUE, and\n"
+      "by any prefix that names one option; -- ends them.\n\n"
+      "Exit codes:\n"
+      "  0  done, or nothing to do\n"
+      "  1  the operation failed: a missing key or value, a refusal, a damaged hive, a bad\n"
+      "     line in a file\n"
+      "  2  the command line is wrong: an unknown command or option, a missing or extra\n"
+      "     argument, a key path that is not one, set's DATA that does not fit its TYPE\n\n"
+      "commands:\n");
   for (const Command& command : kCommands) std::fprintf(out, "  orvreg %s\n", command.synopsis);
 }
 
 }  // namespace
 
 int RunTool(std::vector<std::string> args) {
-  while (!args.empty() && args[0] == "--store") {
-    if (args.size() < 2) {
-      std::fprintf(stderr, "orvreg: --store needs a folder\n");
-      return kUsage;
-    }
+  // The tool's own options come before the command, as those of a command follow its name.
+  Args tool;
+  std::string error;
+  if (!TakeOptions(args, {{"--version"}, {"--store"}}, OptionsEnd::kFirstArgument, &tool, &error)) {
+    std::fprintf(stderr, "orvreg: %s\n", error.c_str());
+    PrintUsage(stderr);
+    return kUsage;
+  }
+  if (tool.Has("--help")) {
+    PrintUsage(stdout);
+    return kOk;
+  }
+  if (auto store = tool.options.find("--store"); store != tool.options.end()) {
     std::string why;
-    if (!UseStoreFolder(args[1], &why)) {
+    if (!UseStoreFolder(store->second, &why)) {
       std::fprintf(stderr, "orvreg: --store: %s\n", why.c_str());
       return kUsage;
     }
-    args.erase(args.begin(), args.begin() + 2);
   }
-  if (!args.empty() && args[0] == "--version") {
+  if (tool.Has("--version")) {
     std::printf("orvreg %s\n", ORVREG_VERSION);
     return kOk;
   }
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    PrintUsage(args.empty() ? stderr : stdout);
-    return args.empty() ? kUsage : kOk;
+  if (tool.positional.empty()) {
+    PrintUsage(stderr);
+    return kUsage;
   }
-  if (const Command* found = FindCommand(args[0])) {
-    const Command& command = *found;
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    for (const std::string& word : rest) {
-      if (word == "--") break;
-      if (word == "--help" || word == "-h") {
-        std::printf("usage: orvreg %s\n\n%s\n", command.synopsis, command.help);
-        return kOk;
-      }
-    }
-    Args parsed;
-    if (!ParseArgs(command, rest, &parsed)) return kUsage;
-    return command.run(parsed);
+  const Command* command = FindCommand(tool.positional[0]);
+  if (command == nullptr) {
+    std::fprintf(stderr, "orvreg: unknown command %s\n", Printable(tool.positional[0]).c_str());
+    PrintUsage(stderr);
+    return kUsage;
   }
-  std::fprintf(stderr, "orvreg: unknown command %s\n", args[0].c_str());
-  PrintUsage(stderr);
-  return kUsage;
+  Args parsed;
+  if (!ParseArgs(*command, {tool.positional.begin() + 1, tool.positional.end()}, &parsed)) {
+    return kUsage;
+  }
+  if (parsed.Has("--help")) {
+    std::printf("usage: orvreg %s\n\n%s\n", command->synopsis, command->help);
+    return kOk;
+  }
+  return command->run(parsed);
 }
 
 }  // namespace orvreg

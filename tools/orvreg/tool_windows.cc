@@ -74,7 +74,7 @@ int RunToolWide(int argc, wchar_t** argv) {
   const bool console = IsConsole(STD_OUTPUT_HANDLE) || IsConsole(STD_ERROR_HANDLE);
   if (console) SetConsoleOutputCP(CP_UTF8);
   std::vector<std::string> args;
-  int code = kFailed;
+  int code = kUsage;
   if (Utf8Words(argc, argv, &args)) {
     // The tool holds the library's objects, where no DllMain runs: it attaches them itself.
     orvanta::registry::OnLibraryLoad();

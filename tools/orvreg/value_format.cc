@@ -26,6 +26,8 @@ std::string Utf8(std::u16string_view units) {
   return orvanta::text::ToUtf8(orvanta::text::ToWide(units));
 }
 
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
 }  // namespace
 
 std::string TypeName(DWORD type) {
@@ -51,9 +53,15 @@ std::string TypeName(DWORD type) {
   }
 }
 
+std::string DataProblem(DWORD type, const std::vector<BYTE>& data) {
+  std::string size = std::to_string(data.size()) + (data.size() == 1 ? " byte" : " bytes");
+  if (IsText(type) && data.size() % 2 != 0) return "a text of " + size + ", an odd number";
+  if (type == REG_DWORD && data.size() != 4) return "a REG_DWORD of " + size + ", not 4";
+  return std::string();
+}
+
 std::vector<std::string> FormatData(DWORD type, const std::vector<BYTE>& data) {
-  bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-  if (text && data.size() % 2 == 0) {
+  if (IsText(type) && data.size() % 2 == 0) {
     std::u16string units = Units(data);
     if (type != REG_MULTI_SZ) {
       return {Utf8(std::u16string_view(units).substr(0, units.find(u'\0')))};

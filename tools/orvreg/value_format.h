@@ -11,8 +11,12 @@ namespace orvreg {
 
 std::string TypeName(DWORD type);
 
+// Why `data` does not fit `type` ("a text of 3 bytes, an odd number", "a REG_DWORD of 2 bytes,
+// not 4"), or empty when it does. Only such data cannot be read as its type.
+std::string DataProblem(DWORD type, const std::vector<BYTE>& data);
+
 // One line per entry: a text, a double word as 0x hex, bytes as hex pairs, a list one string a
-// line. Data that does not fit its type (a text of odd size, say) is shown as bytes.
+// line. Data that does not fit its type (DataProblem) is shown as bytes.
 std::vector<std::string> FormatData(DWORD type, const std::vector<BYTE>& data);
 
 }  // namespace orvreg

@@ -123,7 +123,7 @@ int RunWatch(const Args& args) {
   if (waiter == nullptr) return Fail(kName, kFailed, why);
   Tree seen;
   if (LONG status = ReadTree(top, recursive, &seen); status && status != ERROR_FILE_NOT_FOUND) {
-    ReportStoreError(top, status);
+    ReportStoreError(kName, top, status);
     return kFailed;
   }
   // Changes from here on are printed; scripts may wait for this line before they make one.
@@ -141,7 +141,7 @@ int RunWatch(const Args& args) {
     LONG status = ReadTree(top, recursive, &current);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
       // A hive that is being made may not read yet: look again soon.
-      ReportStoreError(top, status);
+      ReportStoreError(kName, top, status);
       waiter->Read(false);
       continue;
     }
