@@ -80,7 +80,9 @@ TEST_F(OrvregManualTest, ExitCodesAreOneTableInHelpAndManual) {
   std::string code;
   for (std::string line; std::getline(lines, line);) {
     if (line.size() > 3 && line[2] != ' ') code = line.substr(2, 1);
-    help[code] += " " + line.substr(code.empty() ? 0 : 5);
+    std::string& words = help[code];
+    words += ' ';
+    words += line.substr(code.empty() ? 0 : 5);
   }
   ASSERT_EQ(help.size(), 3u) << usage;
   for (const auto& [number, words] : help) {
