@@ -62,6 +62,13 @@ std::size_t TextBytes(const BYTE* data, std::size_t size) {
   return size - size % 2;
 }
 
+// The stored data of UTF-16 `units`, terminators included.
+Bytes UnitData(const std::u16string& units) {
+  std::string bytes;
+  text::AppendUtf16LeBytes(units, bytes);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data) {
@@ -123,16 +130,25 @@ bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::
                         static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
 
-bool SetUnits(HKEY key, const wchar_t* name, DWORD type, const std::u16string& units) {
-  std::string bytes;
-  text::AppendUtf16LeBytes(units, bytes);
-  return SetValue(key, name, type, bytes.data(), bytes.size());
+Bytes TextData(const wchar_t* text) {
+  std::u16string units = text::ToUtf16(text);
+  units.push_back(u'\0');
+  return UnitData(units);
+}
+
+Bytes ListData(const CStringArray& list) {
+  std::u16string units;
+  for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+    text::AppendUtf16(list[i].GetString(), units);
+    units.push_back(u'\0');
+  }
+  units.push_back(u'\0');
+  return UnitData(units);
 }
 
 bool SetText(HKEY key, const wchar_t* name, const wchar_t* text) {
-  std::u16string units = text::ToUtf16(text);
-  units.push_back(u'\0');
-  return SetUnits(key, name, REG_SZ, units);
+  Bytes data = TextData(text);
+  return SetValue(key, name, REG_SZ, data.data(), data.size());
 }
 
 void ListSubKeyNames(HKEY key, CStringArray& names) {
