@@ -6,7 +6,7 @@
 #include "orvanta/regkey.h"
 #include "platform/failure_boundary.h"
 #include "registry/key_frame.h"
-#include "registry/read_ahead.h"
+#include "registry/key_values.h"
 
 namespace orvanta::devices {
 namespace {
@@ -37,13 +37,15 @@ bool ReadScannedRecord(CKRegKey& devices_key, const CString& name, const CString
                        Keep keep, device_info& record) {
   // Below the "Devices" key object rather than from the root: the same key, and its path is then
   // looked up once per scan instead of once per device (below its handle, when the scan holds it
-  // open). Found by opening it, and held open for all of its values.
+  // open). Found by opening it; its values are read at one moment, so a record rewritten
+  // meanwhile is listed whole, old or new.
   CKRegKey key;
   if (!registry::KeyFrame::OpenBelow(key, devices_key, name, KEY_READ)) return false;
-  registry::ReadValuesAhead(key);
-  bool has_orva_version = ReadOrvaVersion(key, version, record);
+  registry::KeyValues values;
+  if (!values.Read(key)) return false;
+  bool has_orva_version = ReadOrvaVersion(values, version, record);
   if (!Kept(keep, has_orva_version, record.orva_version, version)) return false;
-  ReadOtherValues(key, version, record);
+  ReadOtherValues(values, version, record);
   record.name = name;
   return true;
 }

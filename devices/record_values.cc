@@ -10,7 +10,7 @@ namespace {
 
 // The stored type text, when it starts with a number as wcstol reads one. A text without one is
 // not taken as 0: that would make the device a mass spectrometer.
-eDeviceTypes ReadDeviceType(CKRegKey& key, const wchar_t* name) {
+eDeviceTypes ReadDeviceType(const registry::KeyValues& key, const wchar_t* name) {
   CString text;
   if (!key.ReadStr(name, text)) return kUnknownDeviceType;
   wchar_t* end = nullptr;
@@ -20,7 +20,7 @@ eDeviceTypes ReadDeviceType(CKRegKey& key, const wchar_t* name) {
 }
 
 // A version text, or `version` when it is missing; whether it was there.
-bool ReadVersionText(CKRegKey& key, const DeviceValue& value, const CString& version,
+bool ReadVersionText(const registry::KeyValues& key, const DeviceValue& value, const CString& version,
                      device_info& record) {
   CString text;
   bool present = key.ReadStr(value.name, text) != 0;
@@ -30,21 +30,23 @@ bool ReadVersionText(CKRegKey& key, const DeviceValue& value, const CString& ver
 
 }  // namespace
 
-void WriteRecordValues(CKRegKey& key, const device_info& record) {
+void AddRecordValues(const device_info& record, registry::ValueWrites& writes) {
   for (const DeviceValue& value : kDeviceValues) {
     if (value.kind == ValueKind::kDeviceType) {
-      key.WriteInt(value.name, record.device_type);
+      writes.Int(value.name, record.device_type);
     } else {
-      key.WriteStr(value.name, (record.*value.text).GetString());
+      writes.Str(value.name, (record.*value.text).GetString());
     }
   }
 }
 
-bool ReadOrvaVersion(CKRegKey& key, const CString& version, device_info& record) {
+bool ReadOrvaVersion(const registry::KeyValues& key, const CString& version,
+                     device_info& record) {
   return ReadVersionText(key, ValueOf(ValueKind::kOrvaVersion), version, record);
 }
 
-void ReadOtherValues(CKRegKey& key, const CString& version, device_info& record) {
+void ReadOtherValues(const registry::KeyValues& key, const CString& version,
+                     device_info& record) {
   for (const DeviceValue& value : kDeviceValues) {
     switch (value.kind) {
       case ValueKind::kText:

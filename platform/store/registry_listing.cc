@@ -1,5 +1,6 @@
-// The listing operations over the store: names by index, every name at once, and values read
-// ahead. A handle keeps the names read so far, so that listing n names by index costs O(n).
+// The listing operations over the store: names by index, every name at once, every value at once,
+// and values read ahead. A handle keeps the names read so far, so that listing n names by index
+// costs O(n).
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -178,6 +179,25 @@ LSTATUS DoReadValuesAhead(HKEY key) {
   return hive.Read([&](Tx& tx) { return ReadValuesAheadIn(tx, handle->root, state, handle->id); });
 }
 
+LSTATUS DoReadValues(HKEY key, std::vector<orvanta::platform::StoredValue>* values) {
+  if (LONG fault = TakeFault(Operation::kEnumValue)) return fault;
+  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  values->clear();
+  // One read transaction for all of them: a commit cannot come between two of the values.
+  return Hive::Of(handle->root).Read([&](Tx& tx) {
+    values->clear();
+    return tx.ForEachValue(handle->id, [&](const unsigned char* name, std::size_t name_bytes,
+                                           const orvanta::store::ValueView& value) {
+      values->push_back(orvanta::platform::StoredValue{
+          orvanta::text::WideFromUtf16LeBytes(name, name_bytes), value.type,
+          std::vector<BYTE>(value.data, value.data + value.size)});
+      return true;
+    });
+  });
+}
+
 }  // namespace
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
@@ -214,6 +234,10 @@ LSTATUS ListNames(HKEY key, Listed what, std::size_t longest, NameSink& sink) {
     if (!sink.Take(wide.data(), length)) break;
   }
   return ERROR_SUCCESS;
+}
+
+LSTATUS ReadValues(HKEY key, std::vector<StoredValue>* values) {
+  return NoThrow([&] { return DoReadValues(key, values); });
 }
 
 LSTATUS ReadValuesAhead(HKEY key) {
