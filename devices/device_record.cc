@@ -1,5 +1,6 @@
 // One device record: writing it and reading it.
 #include "devices/device_keys.h"
+#include "devices/device_values.h"
 #include "devices/record_values.h"
 #include "devices/version_filter.h"
 #include "orvanta/devices.h"
@@ -35,7 +36,7 @@ int GetDeviceInfo(device_info& record) {
     // All of its values at one moment, so that a record rewritten meanwhile is read whole, old or
     // new.
     orvanta::registry::KeyValues values;
-    if (!key.IsValid() || !values.Read(key)) return 0;
+    if (!key.IsValid() || !values.Read(key, orvanta::devices::kDeviceValueNames)) return 0;
     orvanta::devices::ReadOtherValues(values, version, record);
     orvanta::devices::ReadOrvaVersion(values, version, record);
     return 1;

@@ -10,9 +10,9 @@ namespace {
 
 // The stored type text, when it starts with a number as wcstol reads one. A text without one is
 // not taken as 0: that would make the device a mass spectrometer.
-eDeviceTypes ReadDeviceType(const registry::KeyValues& key, const wchar_t* name) {
+eDeviceTypes ReadDeviceType(const registry::KeyValues& key, const DeviceValue& value) {
   CString text;
-  if (!key.ReadStr(name, text)) return kUnknownDeviceType;
+  if (!key.ReadStr(IndexOf(value), text)) return kUnknownDeviceType;
   wchar_t* end = nullptr;
   std::wcstol(text.GetString(), &end, 0);
   if (end == text.GetString()) return kUnknownDeviceType;
@@ -23,7 +23,7 @@ eDeviceTypes ReadDeviceType(const registry::KeyValues& key, const wchar_t* name)
 bool ReadVersionText(const registry::KeyValues& key, const DeviceValue& value, const CString& version,
                      device_info& record) {
   CString text;
-  bool present = key.ReadStr(value.name, text) != 0;
+  bool present = key.ReadStr(IndexOf(value), text);
   record.*value.text = present ? text : version;
   return present;
 }
@@ -50,7 +50,7 @@ void ReadOtherValues(const registry::KeyValues& key, const CString& version,
   for (const DeviceValue& value : kDeviceValues) {
     switch (value.kind) {
       case ValueKind::kText:
-        key.ReadStr(value.name, record.*value.text);
+        key.ReadStr(IndexOf(value), record.*value.text);
         break;
       case ValueKind::kVersion:
         ReadVersionText(key, value, version, record);
@@ -58,7 +58,7 @@ void ReadOtherValues(const registry::KeyValues& key, const CString& version,
       case ValueKind::kOrvaVersion:
         break;
       case ValueKind::kDeviceType:
-        record.device_type = ReadDeviceType(key, value.name);
+        record.device_type = ReadDeviceType(key, value);
         break;
     }
   }

@@ -12,6 +12,8 @@ namespace orvanta::devices {
 // Adds every value of the table, in its order, from `record` to the writes of its device key.
 void AddRecordValues(const device_info& record, registry::ValueWrites& writes);
 
+// The readers take the record's values read at one moment, those of kDeviceValueNames.
+
 // Reads "OrvaVersion" into record.orva_version, or `version` when it is missing. Returns whether
 // the value was there.
 bool ReadOrvaVersion(const registry::KeyValues& values, const CString& version,

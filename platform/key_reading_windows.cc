@@ -1,6 +1,6 @@
 // Reading a key whole on Windows: the system's registry has no such calls, so the names are
-// listed by index, the values read one by one, and reading ahead is left to the registry's own
-// caching.
+// listed by index, several values read one by one, and reading ahead is left to the registry's
+// own caching.
 #include <string>
 
 #include "platform/key_reading.h"
@@ -32,27 +32,12 @@ LSTATUS KeyExists(HKEY key, const wchar_t* sub_key) {
   return status;
 }
 
-LSTATUS ReadValues(HKEY key, std::vector<StoredValue>* values) {
-  values->clear();
-  class Collect final : public NameSink {
-   public:
-    explicit Collect(std::vector<StoredValue>* values) : values_(values) {}
-    void Expect(std::size_t count) override { values_->reserve(count); }
-    bool Take(const wchar_t* name, std::size_t length) override {
-      values_->push_back(StoredValue{std::wstring(name, length), REG_NONE, {}});
-      return true;
-    }
-
-   private:
-    std::vector<StoredValue>* values_;
-  } collect(values);
-  constexpr std::size_t kLongestValueName = 16383;
-  if (LSTATUS status = ListNames(key, Listed::kValues, kLongestValueName, collect)) return status;
-  // A value removed since it was listed is left out, as a listing made a moment later would.
-  std::erase_if(*values, [key](StoredValue& value) {
-    return ReadValueWhole(key, value.name.c_str(), nullptr, &value.type, &value.data) !=
-           ERROR_SUCCESS;
-  });
+LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names, std::vector<ValueRead>* values) {
+  values->resize(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ValueRead& read = (*values)[i];
+    read.status = ReadValueWhole(key, names[i], nullptr, &read.type, &read.data);
+  }
   return ERROR_SUCCESS;
 }
 

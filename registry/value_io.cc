@@ -107,6 +107,17 @@ std::wstring TextOf(const Bytes& data) {
   return text::WideFromUtf16LeBytes(data.data(), TextBytes(data.data(), data.size()));
 }
 
+void AssignText(const BYTE* data, std::size_t size, CString& value) {
+  if (size > kSmallValue) {
+    value = text::WideFromUtf16LeBytes(data, TextBytes(data, size)).c_str();
+    return;
+  }
+  // Most texts are small: converted on the stack, the CString the one allocation.
+  wchar_t text[kSmallValue / 2 + 1];
+  text[text::WriteWideFromUtf16LeBytes(data, TextBytes(data, size), text)] = L'\0';
+  value = text;
+}
+
 bool QueryText(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), CString& value) {
   BYTE small[kSmallValue];
   DWORD type = REG_NONE;
@@ -119,9 +130,7 @@ bool QueryText(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), CStri
     return true;
   }
   if (status != ERROR_SUCCESS || !accepts(type)) return false;
-  wchar_t text[kSmallValue / 2 + 1];
-  text[text::WriteWideFromUtf16LeBytes(small, TextBytes(small, size), text)] = L'\0';
-  value = text;
+  AssignText(small, size, value);
   return true;
 }
 

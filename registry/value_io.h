@@ -34,6 +34,9 @@ bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size);
 // Stored text up to its first zero character or the end of the data.
 std::wstring TextOf(const Bytes& data);
 
+// Sets `value` to the text of `size` bytes of stored data, as TextOf reads them.
+void AssignText(const BYTE* data, std::size_t size, CString& value);
+
 // Reads a value whose type `accepts` as its text (TextOf) into `value`; on failure `value` is
 // unchanged.
 bool QueryText(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), CString& value);
