@@ -36,7 +36,14 @@ LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names, std::vector<
   values->resize(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     ValueRead& read = (*values)[i];
-    read.status = ReadValueWhole(key, names[i], nullptr, &read.type, &read.data);
+    // Most values are small: one query into a buffer on the stack reads them whole.
+    BYTE small[512];
+    DWORD size = sizeof small;
+    read.status = RegQueryValueExW(key, names[i], nullptr, &read.type, small, &size);
+    if (read.status == ERROR_SUCCESS) read.data.assign(small, small + size);
+    if (read.status == ERROR_MORE_DATA) {
+      read.status = ReadValueWhole(key, names[i], nullptr, &read.type, &read.data);
+    }
   }
   return ERROR_SUCCESS;
 }
