@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
   bool ok = bench::RunInChildAt(times, hives, [](FILE*) {
     bench::HiveShape shape;
     shape.devices = kDevices;
-    return bench::WriteHive(HKEY_LOCAL_MACHINE, shape) && bench::WriteHive(HKEY_CURRENT_USER, shape);
+    return bench::WriteHive(HKEY_LOCAL_MACHINE, shape) &&
+           bench::WriteHive(HKEY_CURRENT_USER, shape);
   });
   ok = ok && bench::RunInChildAt(times, hives, MeasureRecord);
   ok = ok && bench::RunInChildAt(times, store.root() / "fill", MeasureFill);

@@ -20,8 +20,8 @@ eDeviceTypes ReadDeviceType(const registry::KeyValues& key, const DeviceValue& v
 }
 
 // A version text, or `version` when it is missing; whether it was there.
-bool ReadVersionText(const registry::KeyValues& key, const DeviceValue& value, const CString& version,
-                     device_info& record) {
+bool ReadVersionText(const registry::KeyValues& key, const DeviceValue& value,
+                     const CString& version, device_info& record) {
   CString text;
   bool present = key.ReadStr(IndexOf(value), text);
   record.*value.text = present ? text : version;
@@ -40,13 +40,11 @@ void AddRecordValues(const device_info& record, registry::ValueWrites& writes) {
   }
 }
 
-bool ReadOrvaVersion(const registry::KeyValues& key, const CString& version,
-                     device_info& record) {
+bool ReadOrvaVersion(const registry::KeyValues& key, const CString& version, device_info& record) {
   return ReadVersionText(key, ValueOf(ValueKind::kOrvaVersion), version, record);
 }
 
-void ReadOtherValues(const registry::KeyValues& key, const CString& version,
-                     device_info& record) {
+void ReadOtherValues(const registry::KeyValues& key, const CString& version, device_info& record) {
   for (const DeviceValue& value : kDeviceValues) {
     switch (value.kind) {
       case ValueKind::kText:

@@ -1,7 +1,8 @@
 // Reading a key whole: all of its names in one call, several of its values in one call, and its
-// values read ahead of the reads that follow. The registry has no such calls; these have the meanings that the nine operations give
-// them (platform/registry.h) and change nothing that those operations return. Where the registry
-// is the system's, they are loops over the nine; the store answers each from one state.
+// values read ahead of the reads that follow. The registry has no such calls; these have the
+// meanings that the nine operations give them (platform/registry.h) and change nothing that those
+// operations return. Where the registry is the system's, they are loops over the nine; the store
+// answers each from one state.
 #ifndef ORVANTA_PLATFORM_KEY_READING_H_
 #define ORVANTA_PLATFORM_KEY_READING_H_
 

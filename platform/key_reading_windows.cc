@@ -32,7 +32,8 @@ LSTATUS KeyExists(HKEY key, const wchar_t* sub_key) {
   return status;
 }
 
-LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names, std::vector<ValueRead>* values) {
+LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names,
+                   std::vector<ValueRead>* values) {
   values->resize(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     ValueRead& read = (*values)[i];

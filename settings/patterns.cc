@@ -1,6 +1,8 @@
 #include "settings/patterns.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
 
 #include "orvanta/regkey.h"
 #include "orvanta/settings.h"
@@ -167,9 +169,8 @@ int ReadValue(CKRegKey& key, const Setting& setting, double& out) {
 }
 
 registry::ValueWrites WritesOf(const Setting& setting) {
-  return registry::ValueWrites(RootKey(setting.root),
-                               setting.absolute ? std::wstring(setting.key)
-                                                : registry::RootBasedPath(setting.key));
+  std::wstring path = setting.absolute ? setting.key : registry::RootBasedPath(setting.key);
+  return registry::ValueWrites(RootKey(setting.root), std::move(path));
 }
 
 bool AddValue(registry::ValueWrites& writes, const Setting& setting, const wchar_t* text) {
@@ -211,7 +212,6 @@ CKRegKey ReadingKey(const Setting& setting, SideEffects effects) {
   bool create = setting.getter_creates_key && effects == SideEffects::kApply;
   return CKRegKey(RootKey(setting.root), setting.key, create ? 1 : 0, 0);
 }
-
 
 int GetSetting(const Setting& setting, int& out, SideEffects effects, Source* source) {
   CKRegKey key = ReadingKey(setting, effects);

@@ -2,8 +2,9 @@
 //
 // A getter reads the row's value through a key object (or, for the absolute platform key,
 // straight from the store) and, when that fails, does what the row's OnMissing says. A setter
-// makes one typed write, its key made with it when missing, in one commit. The exported functions only pick
-// their row; Get and Set below check at compile time that the row's form fits the caller's type.
+// makes one typed write, its key made with it when missing, in one commit. The exported functions
+// only pick their row; Get and Set below check at compile time that the row's form fits the
+// caller's type.
 #ifndef ORVANTA_SETTINGS_PATTERNS_H_
 #define ORVANTA_SETTINGS_PATTERNS_H_
 

@@ -1,6 +1,6 @@
 // The listing operations over the store: names by index, every name at once, several values at
-// once, and values read ahead. A handle keeps the names read so far, so that listing n names by index
-// costs O(n).
+// once, and values read ahead. A handle keeps the names read so far, so that listing n names by
+// index costs O(n).
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -244,7 +244,8 @@ LSTATUS ListNames(HKEY key, Listed what, std::size_t longest, NameSink& sink) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names, std::vector<ValueRead>* values) {
+LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names,
+                   std::vector<ValueRead>* values) {
   return NoThrow([&] { return DoReadValues(key, names, values); });
 }
 
