@@ -82,11 +82,12 @@ void BM_ScanRecord(benchmark::State& state) {
   for (int i = 0; i < kFigureSize; ++i) names.push_back(bench::DeviceName(i).c_str());
   const CString version = orvanta::devices::DataSystemVersion();
   CKRegKey devices_key(HKEY_LOCAL_MACHINE, L"Devices", 0, 0);
+  orvanta::registry::KeyValues values;
   std::size_t i = 0;
   for (auto _ : state) {
     device_info record;
     if (!orvanta::devices::ReadScannedRecord(devices_key, names[i], version,
-                                             orvanta::devices::Keep::kMatching, record) ||
+                                             orvanta::devices::Keep::kMatching, values, record) ||
         record.name != names[i]) {
       state.SkipWithError("the record was not read");
       break;

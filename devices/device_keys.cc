@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "orvanta/regkey.h"
+
 namespace orvanta::devices {
 namespace {
 
@@ -18,5 +20,10 @@ bool IsDeviceName(const CString& name) {
 CString DeviceKeyPath(const CString& name) { return CString(kDevicesKey) + L'\\' + name; }
 
 CString ConfigEntryPath(const CString& name) { return CString(kCurrentConfigKey) + L'\\' + name; }
+
+bool MachineKeyExists(const wchar_t* path) {
+  CKRegKey key(HKEY_LOCAL_MACHINE, path, 0, 0);
+  return key.IsValid() != 0;
+}
 
 }  // namespace orvanta::devices

@@ -20,6 +20,9 @@ bool IsDeviceName(const CString& name);
 CString DeviceKeyPath(const CString& name);
 CString ConfigEntryPath(const CString& name);
 
+// Whether the key `path` (relative to the top registry key) of the machine root exists.
+bool MachineKeyExists(const wchar_t* path);
+
 }  // namespace orvanta::devices
 
 #endif  // ORVANTA_DEVICES_DEVICE_KEYS_H_

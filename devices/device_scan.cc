@@ -1,12 +1,12 @@
 #include "devices/device_scan.h"
 
 #include "devices/device_keys.h"
+#include "devices/device_values.h"
 #include "devices/record_values.h"
 #include "devices/version_filter.h"
 #include "orvanta/regkey.h"
 #include "platform/failure_boundary.h"
 #include "registry/key_frame.h"
-#include "registry/read_ahead.h"
 
 namespace orvanta::devices {
 namespace {
@@ -34,16 +34,17 @@ bool IsConfigured(const CString& name) {
 Keep KeepFor(int all_versions) { return all_versions != 0 ? Keep::kAll : Keep::kMatching; }
 
 bool ReadScannedRecord(CKRegKey& devices_key, const CString& name, const CString& version,
-                       Keep keep, device_info& record) {
+                       Keep keep, registry::KeyValues& values, device_info& record) {
   // Below the "Devices" key object rather than from the root: the same key, and its path is then
   // looked up once per scan instead of once per device (below its handle, when the scan holds it
-  // open). Found by opening it, and held open for all of its values.
+  // open). Found by opening it; its values are read at one moment, so a record rewritten
+  // meanwhile is listed whole, old or new.
   CKRegKey key;
   if (!registry::KeyFrame::OpenBelow(key, devices_key, name, KEY_READ)) return false;
-  registry::ReadValuesAhead(key);
-  bool has_orva_version = ReadOrvaVersion(key, version, record);
+  if (!values.Read(key, kDeviceValueNames)) return false;
+  bool has_orva_version = ReadOrvaVersion(values, version, record);
   if (!Kept(keep, has_orva_version, record.orva_version, version)) return false;
-  ReadOtherValues(key, version, record);
+  ReadOtherValues(values, version, record);
   record.name = name;
   return true;
 }
@@ -60,9 +61,10 @@ int ScanDevices(const wchar_t* names_key, Keep keep, CArray<device_info, device_
     // Held open for the scan, so that each device's key opens below it; a key that no longer opens
     // leaves the object not valid, and then no name has a device key either.
     if (!devices_key.IsValid() || !devices_key.Open(KEY_READ)) return;
+    registry::KeyValues values;
     for (INT_PTR i = 0; i < names.GetSize(); ++i) {
       device_info record;
-      if (!ReadScannedRecord(devices_key, names[i], version, keep, record)) continue;
+      if (!ReadScannedRecord(devices_key, names[i], version, keep, values, record)) continue;
       // Looked up only for the lists that report it.
       WORD is_configured = configured != nullptr && IsConfigured(names[i]) ? 1 : 0;
       devices.Add(record);

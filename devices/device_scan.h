@@ -5,6 +5,7 @@
 
 #include "orvanta/devices.h"
 #include "orvanta/regkey.h"
+#include "registry/key_values.h"
 
 namespace orvanta::devices {
 
@@ -24,10 +25,11 @@ Keep KeepFor(int all_versions);
 int ScanDevices(const wchar_t* names_key, Keep keep, CArray<device_info, device_info&>& devices,
                 CWordArray* configured);
 
-// Reads the record of `name` as the scan does, into a fresh `record`: false when it has no key
+// Reads the record of `name` as the scan does, into a fresh `record`, its values into `values`
+// (kept by the scan from one device to the next, for their memory): false when it has no key
 // below `devices_key` (a key object for "Devices") or `keep` rejects it.
 bool ReadScannedRecord(CKRegKey& devices_key, const CString& name, const CString& version,
-                       Keep keep, device_info& record);
+                       Keep keep, registry::KeyValues& values, device_info& record);
 
 }  // namespace orvanta::devices
 

@@ -4,6 +4,7 @@
 #ifndef ORVANTA_DEVICES_DEVICE_VALUES_H_
 #define ORVANTA_DEVICES_DEVICE_VALUES_H_
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 
@@ -45,6 +46,18 @@ inline constexpr DeviceValue kDeviceValues[] = {
 };
 inline constexpr std::size_t kDeviceValueCount = std::size(kDeviceValues);
 static_assert(kDeviceValueCount == 17);
+
+// The names of the table, in its order, for reading them all at once.
+inline constexpr auto kDeviceValueNames = [] {
+  std::array<const wchar_t*, kDeviceValueCount> names{};
+  for (std::size_t i = 0; i < kDeviceValueCount; ++i) names[i] = kDeviceValues[i].name;
+  return names;
+}();
+
+// The place of `value`, an entry of the table, in it.
+inline std::size_t IndexOf(const DeviceValue& value) {
+  return static_cast<std::size_t>(&value - kDeviceValues);
+}
 
 // The one entry of `kind` (for the kinds that have one entry).
 constexpr const DeviceValue& ValueOf(ValueKind kind) {

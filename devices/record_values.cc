@@ -10,9 +10,9 @@ namespace {
 
 // The stored type text, when it starts with a number as wcstol reads one. A text without one is
 // not taken as 0: that would make the device a mass spectrometer.
-eDeviceTypes ReadDeviceType(CKRegKey& key, const wchar_t* name) {
+eDeviceTypes ReadDeviceType(const registry::KeyValues& key, const DeviceValue& value) {
   CString text;
-  if (!key.ReadStr(name, text)) return kUnknownDeviceType;
+  if (!key.ReadStr(IndexOf(value), text)) return kUnknownDeviceType;
   wchar_t* end = nullptr;
   std::wcstol(text.GetString(), &end, 0);
   if (end == text.GetString()) return kUnknownDeviceType;
@@ -20,35 +20,35 @@ eDeviceTypes ReadDeviceType(CKRegKey& key, const wchar_t* name) {
 }
 
 // A version text, or `version` when it is missing; whether it was there.
-bool ReadVersionText(CKRegKey& key, const DeviceValue& value, const CString& version,
-                     device_info& record) {
+bool ReadVersionText(const registry::KeyValues& key, const DeviceValue& value,
+                     const CString& version, device_info& record) {
   CString text;
-  bool present = key.ReadStr(value.name, text) != 0;
+  bool present = key.ReadStr(IndexOf(value), text);
   record.*value.text = present ? text : version;
   return present;
 }
 
 }  // namespace
 
-void WriteRecordValues(CKRegKey& key, const device_info& record) {
+void AddRecordValues(const device_info& record, registry::ValueWrites& writes) {
   for (const DeviceValue& value : kDeviceValues) {
     if (value.kind == ValueKind::kDeviceType) {
-      key.WriteInt(value.name, record.device_type);
+      writes.Int(value.name, record.device_type);
     } else {
-      key.WriteStr(value.name, (record.*value.text).GetString());
+      writes.Str(value.name, (record.*value.text).GetString());
     }
   }
 }
 
-bool ReadOrvaVersion(CKRegKey& key, const CString& version, device_info& record) {
+bool ReadOrvaVersion(const registry::KeyValues& key, const CString& version, device_info& record) {
   return ReadVersionText(key, ValueOf(ValueKind::kOrvaVersion), version, record);
 }
 
-void ReadOtherValues(CKRegKey& key, const CString& version, device_info& record) {
+void ReadOtherValues(const registry::KeyValues& key, const CString& version, device_info& record) {
   for (const DeviceValue& value : kDeviceValues) {
     switch (value.kind) {
       case ValueKind::kText:
-        key.ReadStr(value.name, record.*value.text);
+        key.ReadStr(IndexOf(value), record.*value.text);
         break;
       case ValueKind::kVersion:
         ReadVersionText(key, value, version, record);
@@ -56,7 +56,7 @@ void ReadOtherValues(CKRegKey& key, const CString& version, device_info& record)
       case ValueKind::kOrvaVersion:
         break;
       case ValueKind::kDeviceType:
-        record.device_type = ReadDeviceType(key, value.name);
+        record.device_type = ReadDeviceType(key, value);
         break;
     }
   }

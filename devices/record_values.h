@@ -4,21 +4,25 @@
 #define ORVANTA_DEVICES_RECORD_VALUES_H_
 
 #include "orvanta/devices.h"
-#include "orvanta/regkey.h"
+#include "registry/key_values.h"
+#include "registry/value_writes.h"
 
 namespace orvanta::devices {
 
-// Writes every value of the table, in its order, from `record`; the single results are not
-// looked at.
-void WriteRecordValues(CKRegKey& key, const device_info& record);
+// Adds every value of the table, in its order, from `record` to the writes of its device key.
+void AddRecordValues(const device_info& record, registry::ValueWrites& writes);
+
+// The readers take the record's values read at one moment, those of kDeviceValueNames.
 
 // Reads "OrvaVersion" into record.orva_version, or `version` when it is missing. Returns whether
 // the value was there.
-bool ReadOrvaVersion(CKRegKey& key, const CString& version, device_info& record);
+bool ReadOrvaVersion(const registry::KeyValues& values, const CString& version,
+                     device_info& record);
 
 // Reads every other value of the table into `record`: a missing text leaves its member alone, a
 // missing "Version" gives `version`, a missing or unreadable "Device Type" kUnknownDeviceType.
-void ReadOtherValues(CKRegKey& key, const CString& version, device_info& record);
+void ReadOtherValues(const registry::KeyValues& values, const CString& version,
+                     device_info& record);
 
 }  // namespace orvanta::devices
 

@@ -1,11 +1,14 @@
-// Reading a key whole: all of its names in one call, and its values read ahead of the reads that
-// follow. The registry has no such calls; these have the meanings that the nine operations give
-// them (platform/registry.h) and change nothing that those operations return. Where the registry
-// is the system's, they are loops over the nine; the store answers each from one state.
+// Reading a key whole: all of its names in one call, several of its values in one call, and its
+// values read ahead of the reads that follow. The registry has no such calls; these have the
+// meanings that the nine operations give them (platform/registry.h) and change nothing that those
+// operations return. Where the registry is the system's, they are loops over the nine; the store
+// answers each from one state.
 #ifndef ORVANTA_PLATFORM_KEY_READING_H_
 #define ORVANTA_PLATFORM_KEY_READING_H_
 
 #include <cstddef>
+#include <span>
+#include <vector>
 
 #include "orvanta/platform.h"
 
@@ -34,6 +37,22 @@ enum class Listed { kSubKeys, kValues };
 // `longest` characters ends the listing before it with ERROR_MORE_DATA, as a buffer of `longest`
 // + 1 characters would. What the sink throws passes through; the store's own failures are codes.
 LSTATUS ListNames(HKEY key, Listed what, std::size_t longest, NameSink& sink);
+
+// One value of a key as ReadValues found it: ERROR_SUCCESS with its type and data, byte for byte,
+// or why not (ERROR_FILE_NOT_FOUND for a missing one).
+struct ValueRead {
+  LSTATUS status = ERROR_FILE_NOT_FOUND;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+// Reads the values `names` of the open key `key` into `(*values)[i]` for names[i] (`*values`
+// sized to match, the memory of what it held reused). The store reads them all from one state,
+// so that values committed together are seen together. The system's registry has no read of
+// several values at one moment: on Windows they are read one by one, and another writer's change
+// may come between. The handle needs the right that reading a value needs; a failure of the whole
+// read (the key deleted, the store damaged) is the result.
+LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names, std::vector<ValueRead>* values);
 
 // Says that most values of the open key `key` are about to be read through this thread: the store
 // may fetch them all at once and answer the reads that follow from that, for as long as nothing is

@@ -1,9 +1,11 @@
 // Reading a key whole on Windows: the system's registry has no such calls, so the names are
-// listed by index, and reading ahead is left to the registry's own caching.
+// listed by index, several values read one by one, and reading ahead is left to the registry's
+// own caching.
 #include <string>
 
 #include "platform/key_reading.h"
 #include "platform/registry.h"
+#include "platform/value_reading.h"
 
 namespace orvanta::platform {
 
@@ -28,6 +30,23 @@ LSTATUS KeyExists(HKEY key, const wchar_t* sub_key) {
   // go: a probe must not leave one behind.
   if (status == ERROR_SUCCESS && RegCloseKey(opened) != ERROR_SUCCESS) RegCloseKey(opened);
   return status;
+}
+
+LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names,
+                   std::vector<ValueRead>* values) {
+  values->resize(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ValueRead& read = (*values)[i];
+    // Most values are small: one query into a buffer on the stack reads them whole.
+    BYTE small[512];
+    DWORD size = sizeof small;
+    read.status = RegQueryValueExW(key, names[i], nullptr, &read.type, small, &size);
+    if (read.status == ERROR_SUCCESS) read.data.assign(small, small + size);
+    if (read.status == ERROR_MORE_DATA) {
+      read.status = ReadValueWhole(key, names[i], nullptr, &read.type, &read.data);
+    }
+  }
+  return ERROR_SUCCESS;
 }
 
 LSTATUS ReadValuesAhead(HKEY /*key*/) { return ERROR_SUCCESS; }

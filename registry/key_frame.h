@@ -4,6 +4,7 @@
 #define ORVANTA_REGISTRY_KEY_FRAME_H_
 
 #include <memory>
+#include <string>
 
 #include "orvanta/regkey.h"
 #include "platform/failure_boundary.h"
@@ -21,6 +22,28 @@ struct KeyFrame {
     bool exists = platform::KeyExists(key.parent_->handle_, key.name_) == ERROR_SUCCESS;
     bool closed = key.parent_->HiddenClose() != 0;
     return exists && closed ? 1 : 0;
+  }
+
+  // The root and the path below it of the key that `key` names, as its opening reaches it: a
+  // parent-based key's name below its parent's path (nothing added for an empty name, which names
+  // the parent itself). False for an object that names no key yet.
+  static bool PathOf(const CKRegKey& key, HKEY* root, std::wstring* path) {
+    if (key.root_based_) {
+      *root = key.root_;
+      *path = key.name_.GetString();
+      return key.root_ != nullptr;
+    }
+    if (key.parent_ == nullptr || !PathOf(*key.parent_, root, path)) return false;
+    AppendName(key.name_, path);
+    return true;
+  }
+
+  // Appends the key name (or path) `name` to the key path `path`, as opening it below that key
+  // goes: a null or empty name adds nothing.
+  static void AppendName(const wchar_t* name, std::wstring* path) {
+    if (name == nullptr || *name == L'\0') return;
+    if (!path->empty() && path->back() != L'\\') path->push_back(L'\\');
+    path->append(name);
   }
 
   // Makes `key` (another object than `parent`) the key `path` below `parent` and opens it with

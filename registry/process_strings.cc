@@ -13,6 +13,11 @@ std::wstring& TopRegistryKey() {
   return top_key;
 }
 
+std::wstring RootBasedPath(const wchar_t* path) {
+  if (path == nullptr || *path == L'\0') return kDefaultProductKey;
+  return TopRegistryKey() + path;
+}
+
 void OnLibraryLoad() {
   TopRegistryKey();
   InitializeCriticalSection(&gCritSection);

@@ -17,6 +17,10 @@ inline constexpr wchar_t kInitialTopRegistryKey[] = L"Software\\Kelvane\\Orvanta
 // The current top registry key.
 std::wstring& TopRegistryKey();
 
+// The path below its root of the root-based key of `path`: the top registry key followed by
+// `path`, or the default product key when `path` is null or empty.
+std::wstring RootBasedPath(const wchar_t* path);
+
 // What the library's entry point does when a process loads it (before any caller can reach it)
 // and when it is unloaded: platform/entry calls these.
 void OnLibraryLoad();

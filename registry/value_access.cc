@@ -23,7 +23,6 @@ using orvanta::registry::Bytes;
 using orvanta::registry::IsText;
 using orvanta::registry::QueryText;
 using orvanta::registry::QueryWhole;
-using orvanta::registry::SetUnits;
 using orvanta::registry::SetValue;
 using orvanta::registry::TextOf;
 
@@ -129,12 +128,7 @@ int CKRegKey::WriteBin(const wchar_t* name, unsigned char* data, DWORD size) {
 
 int CKRegKey::WriteMultiStr(const wchar_t* name, CStringArray& list) {
   return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
-    std::u16string units;
-    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
-      orvanta::text::AppendUtf16(list[i].GetString(), units);
-      units.push_back(u'\0');
-    }
-    units.push_back(u'\0');
-    return SetUnits(key, name, REG_MULTI_SZ, units);
+    Bytes data = orvanta::registry::ListData(list);
+    return SetValue(key, name, REG_MULTI_SZ, data.data(), data.size());
   });
 }

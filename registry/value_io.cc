@@ -62,6 +62,13 @@ std::size_t TextBytes(const BYTE* data, std::size_t size) {
   return size - size % 2;
 }
 
+// The stored data of UTF-16 `units`, terminators included.
+Bytes UnitData(const std::u16string& units) {
+  std::string bytes;
+  text::AppendUtf16LeBytes(units, bytes);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 bool QueryWhole(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), Bytes* data) {
@@ -100,6 +107,17 @@ std::wstring TextOf(const Bytes& data) {
   return text::WideFromUtf16LeBytes(data.data(), TextBytes(data.data(), data.size()));
 }
 
+void AssignText(const BYTE* data, std::size_t size, CString& value) {
+  if (size > kSmallValue) {
+    value = text::WideFromUtf16LeBytes(data, TextBytes(data, size)).c_str();
+    return;
+  }
+  // Most texts are small: converted on the stack, the CString the one allocation.
+  wchar_t text[kSmallValue / 2 + 1];
+  text[text::WriteWideFromUtf16LeBytes(data, TextBytes(data, size), text)] = L'\0';
+  value = text;
+}
+
 bool QueryText(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), CString& value) {
   BYTE small[kSmallValue];
   DWORD type = REG_NONE;
@@ -112,9 +130,7 @@ bool QueryText(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), CStri
     return true;
   }
   if (status != ERROR_SUCCESS || !accepts(type)) return false;
-  wchar_t text[kSmallValue / 2 + 1];
-  text[text::WriteWideFromUtf16LeBytes(small, TextBytes(small, size), text)] = L'\0';
-  value = text;
+  AssignText(small, size, value);
   return true;
 }
 
@@ -123,16 +139,25 @@ bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::
                         static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
 
-bool SetUnits(HKEY key, const wchar_t* name, DWORD type, const std::u16string& units) {
-  std::string bytes;
-  text::AppendUtf16LeBytes(units, bytes);
-  return SetValue(key, name, type, bytes.data(), bytes.size());
+Bytes TextData(const wchar_t* text) {
+  std::u16string units = text::ToUtf16(text);
+  units.push_back(u'\0');
+  return UnitData(units);
+}
+
+Bytes ListData(const CStringArray& list) {
+  std::u16string units;
+  for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+    text::AppendUtf16(list[i].GetString(), units);
+    units.push_back(u'\0');
+  }
+  units.push_back(u'\0');
+  return UnitData(units);
 }
 
 bool SetText(HKEY key, const wchar_t* name, const wchar_t* text) {
-  std::u16string units = text::ToUtf16(text);
-  units.push_back(u'\0');
-  return SetUnits(key, name, REG_SZ, units);
+  Bytes data = TextData(text);
+  return SetValue(key, name, REG_SZ, data.data(), data.size());
 }
 
 void ListSubKeyNames(HKEY key, CStringArray& names) {

@@ -34,14 +34,19 @@ bool QueryBinary(HKEY key, const wchar_t* name, void* buffer, DWORD* size);
 // Stored text up to its first zero character or the end of the data.
 std::wstring TextOf(const Bytes& data);
 
+// Sets `value` to the text of `size` bytes of stored data, as TextOf reads them.
+void AssignText(const BYTE* data, std::size_t size, CString& value);
+
 // Reads a value whose type `accepts` as its text (TextOf) into `value`; on failure `value` is
 // unchanged.
 bool QueryText(HKEY key, const wchar_t* name, bool (*accepts)(DWORD type), CString& value);
 
 bool SetValue(HKEY key, const wchar_t* name, DWORD type, const void* data, std::size_t size);
 
-// Stores UTF-16 `units` (as given: terminators included by the caller) with `type`.
-bool SetUnits(HKEY key, const wchar_t* name, DWORD type, const std::u16string& units);
+// The stored data of `text` as a REG_SZ: UTF-16LE, zero-terminated.
+Bytes TextData(const wchar_t* text);
+// The stored data of `list` as a REG_MULTI_SZ: each string zero-terminated, then one more zero.
+Bytes ListData(const CStringArray& list);
 
 // Stores `text` as a zero-terminated REG_SZ.
 bool SetText(HKEY key, const wchar_t* name, const wchar_t* text);

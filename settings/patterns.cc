@@ -1,11 +1,14 @@
 #include "settings/patterns.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
 
 #include "orvanta/regkey.h"
 #include "orvanta/settings.h"
 #include "platform/registry.h"
 #include "platform/text/utf16.h"
+#include "registry/process_strings.h"
 
 namespace orvanta::settings {
 namespace {
@@ -84,6 +87,13 @@ int Missing(const Setting& setting, const T& out, SideEffects effects) {
   return 0;
 }
 
+// A setter's single write.
+template <typename T>
+int WriteOne(const Setting& setting, T value) {
+  registry::ValueWrites writes = WritesOf(setting);
+  return AddValue(writes, setting, value) && writes.Apply() == ERROR_SUCCESS ? 1 : 0;
+}
+
 void Report(Source* source, Source from) {
   if (source != nullptr) *source = from;
 }
@@ -158,49 +168,49 @@ int ReadValue(CKRegKey& key, const Setting& setting, double& out) {
   return key.ReadDouble(setting.value, &out);
 }
 
-int WriteValue(const Setting& setting, const wchar_t* text) {
-  if (setting.form != Form::kText) return 0;
-  CKRegKey key = WritingKey(setting);
-  return key.WriteStr(setting.value, text);
+registry::ValueWrites WritesOf(const Setting& setting) {
+  std::wstring path = setting.absolute ? setting.key : registry::RootBasedPath(setting.key);
+  return registry::ValueWrites(RootKey(setting.root), std::move(path));
 }
 
-int WriteValue(const Setting& setting, int value) {
-  CKRegKey key = WritingKey(setting);
-  return WriteValue(key, setting, value);
+bool AddValue(registry::ValueWrites& writes, const Setting& setting, const wchar_t* text) {
+  if (setting.form != Form::kText) return false;
+  writes.Str(setting.value, text);
+  return true;
 }
 
-int WriteValue(const Setting& setting, double value) {
-  CKRegKey key = WritingKey(setting);
-  return WriteValue(key, setting, value);
-}
-
-int WriteValue(CKRegKey& key, const Setting& setting, int value) {
+bool AddValue(registry::ValueWrites& writes, const Setting& setting, int value) {
   switch (setting.form) {
     case Form::kInteger:
-      return key.WriteInt(setting.value, value);
+      writes.Int(setting.value, value);
+      return true;
     case Form::kZeroOneFlag:
-      return key.WriteInt(setting.value, value != 0 ? 1 : 0);
+      writes.Int(setting.value, value != 0 ? 1 : 0);
+      return true;
     case Form::kTrueFalseFlag:
-      return key.WriteStr(setting.value, value != 0 ? L"TRUE" : L"FALSE");
+      writes.Str(setting.value, value != 0 ? L"TRUE" : L"FALSE");
+      return true;
     case Form::kUnitText:
-      return key.WriteStr(setting.value, UnitText(value));
+      writes.Str(setting.value, UnitText(value));
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
 
-int WriteValue(CKRegKey& key, const Setting& setting, double value) {
-  if (setting.form != Form::kDouble) return 0;
-  return key.WriteDouble(setting.value, value);
+bool AddValue(registry::ValueWrites& writes, const Setting& setting, double value) {
+  if (setting.form != Form::kDouble) return false;
+  writes.Double(setting.value, value);
+  return true;
 }
+
+int WriteValue(const Setting& setting, const wchar_t* text) { return WriteOne(setting, text); }
+int WriteValue(const Setting& setting, int value) { return WriteOne(setting, value); }
+int WriteValue(const Setting& setting, double value) { return WriteOne(setting, value); }
 
 CKRegKey ReadingKey(const Setting& setting, SideEffects effects) {
   bool create = setting.getter_creates_key && effects == SideEffects::kApply;
   return CKRegKey(RootKey(setting.root), setting.key, create ? 1 : 0, 0);
-}
-
-CKRegKey WritingKey(const Setting& setting) {
-  return CKRegKey(RootKey(setting.root), setting.key, 1, 0);
 }
 
 int GetSetting(const Setting& setting, int& out, SideEffects effects, Source* source) {

@@ -2,8 +2,9 @@
 //
 // A getter reads the row's value through a key object (or, for the absolute platform key,
 // straight from the store) and, when that fails, does what the row's OnMissing says. A setter
-// makes one typed write through a key object created if missing. The exported functions only pick
-// their row; Get and Set below check at compile time that the row's form fits the caller's type.
+// makes one typed write, its key made with it when missing, in one commit. The exported functions
+// only pick their row; Get and Set below check at compile time that the row's form fits the
+// caller's type.
 #ifndef ORVANTA_SETTINGS_PATTERNS_H_
 #define ORVANTA_SETTINGS_PATTERNS_H_
 
@@ -15,6 +16,7 @@
 #include "orvanta/regkey.h"
 #include "orvanta/settings.h"
 #include "platform/failure_boundary.h"
+#include "registry/value_writes.h"
 #include "settings/setting_table.h"
 
 namespace orvanta::settings {
@@ -35,8 +37,8 @@ int ReadValue(const Setting& setting, int& out);
 int ReadValue(const Setting& setting, double& out);
 int ReadValue(const Setting& setting, CString& out, SideEffects effects = SideEffects::kApply);
 
-// One typed write of the row's value in its stored form, through a key object with the create
-// flag set.
+// One typed write of the row's value in its stored form, its key made when missing (one commit,
+// the key's with the value's): 1, or 0 with nothing changed.
 int WriteValue(const Setting& setting, int value);
 int WriteValue(const Setting& setting, double value);
 int WriteValue(const Setting& setting, const wchar_t* text);
@@ -55,15 +57,20 @@ int GetSetting(const Setting& setting, CString& out, SideEffects effects = SideE
 int GetProgramPathName(CString& path, SideEffects effects = SideEffects::kApply,
                        Source* source = nullptr);
 
-// The key object of a row's getter (create flag as the row says, never when only reporting) and
-// of its setter (create flag set). Settings that are read or written together share one, through
-// the forms below that take it; it must name the row's key.
+// The key object of a row's getter (create flag as the row says, never when only reporting).
+// Settings that are read together share one, through the forms below that take it; it must name
+// the row's key.
 CKRegKey ReadingKey(const Setting& setting, SideEffects effects = SideEffects::kApply);
-CKRegKey WritingKey(const Setting& setting);
 int ReadValue(CKRegKey& key, const Setting& setting, int& out);
 int ReadValue(CKRegKey& key, const Setting& setting, double& out);
-int WriteValue(CKRegKey& key, const Setting& setting, int value);
-int WriteValue(CKRegKey& key, const Setting& setting, double value);
+
+// The writes to a row's key, made when missing. Settings that are written together add their
+// values to one, so that they are one commit: all of them or none. Each add is false when the
+// row's form does not hold the value.
+registry::ValueWrites WritesOf(const Setting& setting);
+bool AddValue(registry::ValueWrites& writes, const Setting& setting, int value);
+bool AddValue(registry::ValueWrites& writes, const Setting& setting, double value);
+bool AddValue(registry::ValueWrites& writes, const Setting& setting, const wchar_t* text);
 int GetSetting(CKRegKey& key, const Setting& setting, int& out,
                SideEffects effects = SideEffects::kApply, Source* source = nullptr);
 int GetSetting(CKRegKey& key, const Setting& setting, double& out,
@@ -173,9 +180,9 @@ int GetFrom(CKRegKey& key, T& out) {
 }
 
 template <SettingId kId, typename T>
-int SetOn(CKRegKey& key, T value) {
+bool AddTo(registry::ValueWrites& writes, T value) {
   static_assert(FormHolds<T>(Row(kId).form), "the row's form does not hold this type");
-  return WriteValue(key, Row(kId), value);
+  return AddValue(writes, Row(kId), value);
 }
 
 // Whether two rows name the same key of the same root.

@@ -3,6 +3,7 @@
 #include "platform/failure_boundary.h"
 #include "settings/patterns.h"
 
+using orvanta::settings::AddTo;
 using orvanta::settings::DetectorRows;
 using orvanta::settings::ForDevice;
 using orvanta::settings::Get;
@@ -10,8 +11,7 @@ using orvanta::settings::GetFrom;
 using orvanta::settings::ReadingKey;
 using orvanta::settings::Row;
 using orvanta::settings::Set;
-using orvanta::settings::SetOn;
-using orvanta::settings::WritingKey;
+using orvanta::settings::WritesOf;
 using enum orvanta::settings::SettingId;
 
 int GetOrvantaMSPeakDetectionType(ePeakDetectionAlgorithm& type) {
@@ -54,7 +54,7 @@ int SetOrvantaMassResolutionUnit(ToleranceUnit unit) { return Set<kToleranceUnit
 int GetOrvantaUseUserMassResolution(int& use) { return Get<kUseUserDefinedTolerance>(use); }
 int SetOrvantaUseUserMassResolution(int use) { return Set<kUseUserDefinedTolerance>(use); }
 
-// The four mass-defect values share one key, read and written through one key object.
+// The four mass-defect values share one key: read through one key object, written in one set.
 static_assert(orvanta::settings::SameKey(kMassDefect1, kMassDefectMass1) &&
               orvanta::settings::SameKey(kMassDefect1, kMassDefect2) &&
               orvanta::settings::SameKey(kMassDefect1, kMassDefectMass2));
@@ -73,13 +73,11 @@ int GetOrvantaMassDefect(int& defect1, double& mass1, int& defect2, double& mass
 
 int SetOrvantaMassDefect(int defect1, double mass1, int defect2, double mass2) {
   return orvanta::AtBoundary(0, [&] {
-    CKRegKey key = WritingKey(Row(kMassDefect1));
-    // Every write is made, whatever the others gave; those made before a failure stay made.
-    int wrote_defect1 = SetOn<kMassDefect1>(key, defect1);
-    int wrote_mass1 = SetOn<kMassDefectMass1>(key, mass1);
-    int wrote_defect2 = SetOn<kMassDefect2>(key, defect2);
-    int wrote_mass2 = SetOn<kMassDefectMass2>(key, mass2);
-    return wrote_defect1 && wrote_mass1 && wrote_defect2 && wrote_mass2 ? 1 : 0;
+    // The four together, in one commit: a failure of one leaves all four as they were.
+    orvanta::registry::ValueWrites writes = WritesOf(Row(kMassDefect1));
+    bool added = AddTo<kMassDefect1>(writes, defect1) && AddTo<kMassDefectMass1>(writes, mass1) &&
+                 AddTo<kMassDefect2>(writes, defect2) && AddTo<kMassDefectMass2>(writes, mass2);
+    return added && writes.Apply() == ERROR_SUCCESS ? 1 : 0;
   });
 }
 

@@ -16,20 +16,20 @@ void ReadField(CKRegKey& key, const wchar_t* name, DecimalText field) {
   field.field = ParseDecimal(text);
 }
 
-int WriteField(CKRegKey& key, const wchar_t* name, const int& field) {
-  return key.WriteInt(name, field);
+void AddField(registry::ValueWrites& writes, const wchar_t* name, const int& field) {
+  writes.Int(name, field);
 }
 
-int WriteField(CKRegKey& key, const wchar_t* name, const double& field) {
-  return key.WriteDouble(name, field);
+void AddField(registry::ValueWrites& writes, const wchar_t* name, const double& field) {
+  writes.Double(name, field);
 }
 
-int WriteField(CKRegKey& key, const wchar_t* name, const CString& field) {
-  return key.WriteStr(name, field);
+void AddField(registry::ValueWrites& writes, const wchar_t* name, const CString& field) {
+  writes.Str(name, field);
 }
 
-int WriteField(CKRegKey& key, const wchar_t* name, DecimalText field) {
-  return key.WriteInt(name, field.field);
+void AddField(registry::ValueWrites& writes, const wchar_t* name, DecimalText field) {
+  writes.Int(name, field.field);
 }
 
 }  // namespace orvanta::valkeys

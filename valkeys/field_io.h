@@ -5,6 +5,7 @@
 
 #include "orvanta/afx.h"
 #include "orvanta/regkey.h"
+#include "registry/value_writes.h"
 
 namespace orvanta::valkeys {
 
@@ -15,16 +16,16 @@ struct DecimalText {
 };
 
 // Reads fill the field, or leave it as it was when the value is missing or not text (DecimalText
-// excepted). Writes return the write's result.
+// excepted). Adds put the field's value among the writes of its record key.
 void ReadField(CKRegKey& key, const wchar_t* name, int& field);
 void ReadField(CKRegKey& key, const wchar_t* name, double& field);
 void ReadField(CKRegKey& key, const wchar_t* name, CString& field);
 void ReadField(CKRegKey& key, const wchar_t* name, DecimalText field);
 
-int WriteField(CKRegKey& key, const wchar_t* name, const int& field);
-int WriteField(CKRegKey& key, const wchar_t* name, const double& field);
-int WriteField(CKRegKey& key, const wchar_t* name, const CString& field);
-int WriteField(CKRegKey& key, const wchar_t* name, DecimalText field);
+void AddField(registry::ValueWrites& writes, const wchar_t* name, const int& field);
+void AddField(registry::ValueWrites& writes, const wchar_t* name, const double& field);
+void AddField(registry::ValueWrites& writes, const wchar_t* name, const CString& field);
+void AddField(registry::ValueWrites& writes, const wchar_t* name, DecimalText field);
 
 }  // namespace orvanta::valkeys
 

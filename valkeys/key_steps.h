@@ -3,9 +3,12 @@
 #ifndef ORVANTA_VALKEYS_KEY_STEPS_H_
 #define ORVANTA_VALKEYS_KEY_STEPS_H_
 
+#include <optional>
+
 #include "orvanta/regkey.h"
 #include "orvanta/valkeys.h"
 #include "platform/failure_boundary.h"
+#include "registry/value_writes.h"
 #include "valkeys/range_list.h"
 #include "valkeys/record_fields.h"
 
@@ -45,19 +48,12 @@ void ReadRecord(CKRegKey& record_key, Record& record) {
   if constexpr (requires { record.Ranges; }) LoadPairs(record_key, record.Ranges);
 }
 
-// Writes every field whatever the earlier writes gave. A scalar record always counts as written
-// (its write results are not reported); a range record only when all of its limits were written
-// (only then are its pairs written) and its pairs were not refused as too many.
+// Adds every field to the writes of the record key, and a range record's pairs (see AddPairs):
+// false when its pairs are too many to be stored, and then the limits alone are written.
 template <class Record>
-bool WriteRecord(CKRegKey& record_key, Record& record) {
-  bool all_written = true;
-  ForEachField(record, [&](const wchar_t* name, auto&& field) {
-    if (!WriteField(record_key, name, field)) all_written = false;
-  });
-  if constexpr (requires { record.Ranges; }) {
-    if (!all_written) return false;
-    return SavePairs(record_key, record.Ranges);
-  }
+bool AddRecord(Record& record, registry::ValueWrites& writes) {
+  ForEachField(record, [&](const wchar_t* name, auto&& field) { AddField(writes, name, field); });
+  if constexpr (requires { record.Ranges; }) return AddPairs(record.Ranges, writes);
   return true;
 }
 
@@ -77,15 +73,20 @@ int LoadKey(Key& key, int save_on_destroy) {
   });
 }
 
+// The record is written as one set of changes, its record key made with it when missing: all of
+// it or none, in one commit. A scalar record's result does not report it (1: the own key opened
+// and closed); a range record's does, and that its pairs were not refused as too many.
 template <class Key>
-int SaveKey(Key& key, int save_on_destroy) {
+int SaveKey(Key& key) {
   return AtBoundary(0, [&] {
     if (!OpenOwnKey(key)) return 0;
     OwnKeyCloser own(key);
-    CKRegKey record_key(key, key.SubKeyName, 1, save_on_destroy);
-    bool written = WriteRecord(record_key, key.Validation);
+    std::optional<registry::ValueWrites> writes = registry::ValueWrites::Below(key, key.SubKeyName);
+    bool whole = writes.has_value() && AddRecord(key.Validation, *writes);
+    bool written = writes.has_value() && writes->Apply() == ERROR_SUCCESS;
     int closed = own.Close();
-    return written && closed ? 1 : 0;
+    if constexpr (requires { key.Validation.Ranges; }) return whole && written && closed ? 1 : 0;
+    return closed;
   });
 }
 

@@ -31,26 +31,26 @@ void LoadPairs(CKRegKey& record_key, KE_RngStruct<T>& ranges) {
 }
 
 template <class T>
-bool SavePairs(CKRegKey& record_key, KE_RngStruct<T>& ranges) {
+bool AddPairs(const KE_RngStruct<T>& ranges, registry::ValueWrites& writes) {
   const INT_PTR count = ranges.Pairs.GetSize();
   if (count == 0) return true;
   // A count beyond the limit would be stored but refused by every later Load, which would lose
   // the setting for good: the earlier pairs stay, and the caller hears that the list was not saved.
   if (count > kMaxStoredPairs) return false;
-  record_key.WriteInt(kCountName, static_cast<int>(count));
+  writes.Int(kCountName, static_cast<int>(count));
   CStringArray strings;
   strings.SetSize(2 * count);
   for (INT_PTR i = 0; i < count; ++i) {
     strings[2 * i] = ListNumberText(ranges.Pairs[i].First);
     strings[2 * i + 1] = ListNumberText(ranges.Pairs[i].Second);
   }
-  record_key.WriteMultiStr(kListName, strings);  // as the count's, its result is not reported
+  writes.MultiStr(kListName, strings);
   return true;
 }
 
 template void LoadPairs<int>(CKRegKey&, KE_RngStruct<int>&);
 template void LoadPairs<double>(CKRegKey&, KE_RngStruct<double>&);
-template bool SavePairs<int>(CKRegKey&, KE_RngStruct<int>&);
-template bool SavePairs<double>(CKRegKey&, KE_RngStruct<double>&);
+template bool AddPairs<int>(const KE_RngStruct<int>&, registry::ValueWrites&);
+template bool AddPairs<double>(const KE_RngStruct<double>&, registry::ValueWrites&);
 
 }  // namespace orvanta::valkeys

@@ -5,6 +5,7 @@
 
 #include "orvanta/regkey.h"
 #include "orvanta/valkeys.h"
+#include "registry/value_writes.h"
 
 namespace orvanta::valkeys {
 
@@ -16,15 +17,16 @@ namespace orvanta::valkeys {
 template <class T>
 void LoadPairs(CKRegKey& record_key, KE_RngStruct<T>& ranges);
 
-// With at least one pair and no more than kMaxStoredPairs, writes "Array Size" and "Ranges"; the
-// results are not reported. Otherwise writes nothing, so what was stored before stays.
+// With at least one pair and no more than kMaxStoredPairs, adds "Array Size" and "Ranges" to the
+// writes of the record key. Otherwise adds nothing, so what was stored before stays; false when
+// there are too many.
 template <class T>
-bool SavePairs(CKRegKey& record_key, KE_RngStruct<T>& ranges);
+bool AddPairs(const KE_RngStruct<T>& ranges, registry::ValueWrites& writes);
 
 extern template void LoadPairs<int>(CKRegKey&, KE_RngStruct<int>&);
 extern template void LoadPairs<double>(CKRegKey&, KE_RngStruct<double>&);
-extern template bool SavePairs<int>(CKRegKey&, KE_RngStruct<int>&);
-extern template bool SavePairs<double>(CKRegKey&, KE_RngStruct<double>&);
+extern template bool AddPairs<int>(const KE_RngStruct<int>&, registry::ValueWrites&);
+extern template bool AddPairs<double>(const KE_RngStruct<double>&, registry::ValueWrites&);
 
 }  // namespace orvanta::valkeys
 

@@ -33,7 +33,7 @@ namespace vk = orvanta::valkeys;
 #define ORVANTA_STORED_VALUE_KEY(Key)                              \
   ORVANTA_VALUE_KEY_LIFE(Key)                                      \
   int Key::Load() { return vk::LoadKey(*this, save_on_destroy_); } \
-  int Key::Save() { return vk::SaveKey(*this, save_on_destroy_); }
+  int Key::Save() { return vk::SaveKey(*this); }
 
 ORVANTA_STORED_VALUE_KEY(CIntValKey)
 ORVANTA_STORED_VALUE_KEY(CDoubleValKey)

@@ -33,7 +33,9 @@
 // that fills an array empties it first unless said otherwise. Memory that runs out fails a call
 // (0); a list cut short so returns the entries appended until then. Nothing here throws, keeps
 // state between calls or takes a lock: a list made while another thread or process changes the
-// devices may miss a device, or show a record that is half rewritten.
+// devices may miss a device. A record is written in one commit and read at one moment, so a
+// reader sees it whole, as it was before a rewrite or after; on Windows, whose registry has no
+// transaction, a reader may still see a record half rewritten.
 #ifndef ORVANTA_DEVICES_H_
 #define ORVANTA_DEVICES_H_
 
@@ -92,9 +94,10 @@ struct device_type_info {
 // --- One record ---
 
 // Writes the record into "Devices\<record.name>", creating the key (and "Devices") when missing:
-// all seventeen values, empty members as empty text; other values and sub-keys of the key stay.
-// 0 when the key cannot be made (nothing is written then). The single writes are not checked: a
-// process that may not write the machine root gets 1 for an existing device and changes nothing.
+// all seventeen values, empty members as empty text, with the key in one commit, all of them or
+// none; other values and sub-keys of the key stay. 0 when the device has no key and the record
+// cannot be written (nothing is made then). The writes of an existing device are not checked: a
+// process that may not write the machine root gets 1 for it and changes nothing.
 ORVANTA_API int AddOrReplaceDeviceInfo(device_info& record);
 
 // Reads the record of the device `record.name`. A missing text value leaves that member as the
@@ -131,9 +134,10 @@ ORVANTA_API int AddDeviceToCurrentConfig(CString& name);
 // whenever "CurrentConfig" exists, whether or not the device was in it; 0 when it does not.
 ORVANTA_API int RemoveDeviceFromCurrentConfig(CString& name);
 
-// Removes the device from the current configuration, then its key below "Devices" with all it
-// holds (or a value of that name there if there is one). 1 whenever "Devices" exists or could be
-// made (a missing "Devices" is created, empty); 0 otherwise.
+// Removes the device from the current configuration and its key below "Devices" with all it
+// holds (or a value of that name there if there is one), in one commit. 1 whenever "Devices"
+// exists or could be made (a missing "Devices" is created, empty); 0 otherwise, and then nothing
+// is changed.
 ORVANTA_API int DeleteDeviceInfo(CString& name);
 
 // --- Device lists ---

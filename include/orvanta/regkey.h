@@ -237,8 +237,8 @@ ORVANTA_API int KGetPrivateProfileBin(const wchar_t* key_path, const wchar_t* na
                                       unsigned int* size);
 // A value of type exactly REG_SZ (REG_EXPAND_SZ is refused here).
 ORVANTA_API int KGetPrivateProfileStr(const wchar_t* key_path, const wchar_t* name, CString& value);
-// These create the key and any missing keys above it. A negative size or null data with a size is
-// refused.
+// These create the key and any missing keys above it, together with the value in one commit. A
+// negative size or null data with a size is refused.
 ORVANTA_API int KWritePrivateProfileBin(const wchar_t* key_path, const wchar_t* name, void* data,
                                         int size);
 ORVANTA_API int KWritePrivateProfileStr(const wchar_t* key_path, const wchar_t* name,

@@ -10,8 +10,8 @@
 //  - An int result is 1 for success and 0 for failure; nothing here throws. Memory that runs out
 //    fails the call (0), a write-back included; a function returning a text returns it empty.
 //  - Getters fill references that the caller owns; setters take their values (strings by value).
-//  - Setters create a missing key (and the keys above it) and return 0 when the key cannot be
-//    created or written, leaving the stored value as it was.
+//  - Setters create a missing key (and the keys above it) together with the value, in one
+//    commit, and return 0 when the key cannot be created or written, leaving the store as it was.
 //  - Integers and doubles are stored as text ("%d" and "%g", six significant digits, so a double
 //    reads back rounded to six), read back as wcstol (base 0) and wcstod read them. Text values
 //    may be plain or expandable; expandable text is returned unexpanded.
@@ -153,9 +153,11 @@ ORVANTA_API int GetOrvantaUseUserMassResolution(int& use);
 ORVANTA_API int SetOrvantaUseUserMassResolution(int use);
 
 // "Global\Mass Defect": "Defect1" (integer, default 0), "Mass1" (double, 1.0), "Defect2"
-// (integer, 300), "Mass2" (double, 1000.0), read and written in that order. Every one is
-// attempted whatever happened to the others; each missing one gets its own default; the result is
-// 1 only when all four succeeded. The four are not written atomically.
+// (integer, 300), "Mass2" (double, 1000.0). The getter reads each one whatever happened to the
+// others, and each missing one gets its own default; the result is 1 only when all four were
+// read. The setter writes the four together, in one commit: 1 when all four were written, 0 with
+// none of them changed (on Windows, whose registry has no transaction, those written before a
+// failure are put back).
 ORVANTA_API int GetOrvantaMassDefect(int& defect1, double& mass1, int& defect2, double& mass2);
 ORVANTA_API int SetOrvantaMassDefect(int defect1, double mass1, int defect2, double mass2);
 

@@ -223,9 +223,11 @@ struct ORVANTA_API KE_DoubleRangeValidation {
 //       for reading and writing, and then nothing is read; otherwise the result of the close.
 //
 //   virtual int Save()
-//       As Load, writing every stored field. The results of the writes are not reported (the
-//       range keys excepted, see there): 1 says that the own key was opened and closed. 0, and
-//       nothing written, for a key that is not valid.
+//       As Load, writing every stored field. The fields are written together, with the record
+//       key when it is missing: all of them or none, in one commit (on Windows, whose registry
+//       has no transaction, one after another, those written before a failure put back). The
+//       result does not report the writes (the range keys excepted, see there): 1 says that the
+//       own key was opened and closed. 0, and nothing written, for a key that is not valid.
 //
 //   ~X()
 //       When the save-on-destroy flag is non-zero, Save runs first (its result is ignored).
@@ -323,11 +325,11 @@ class ORVANTA_API CListValKey : public CKRegKey {
 
 // A list of integer pairs with its limits. No copy constructor.
 //
-// Save writes the six limit values, all of them whatever the earlier writes gave, and returns 0
-// (writing no pairs) if any of them failed. Then, when there is at least one pair, "Array Size"
-// and "Ranges" (their own write failures are not reported); with no pairs both stay as stored
-// before, so a later Load brings the earlier pairs back. More than orvanta::kMaxStoredPairs pairs
-// are not written either, since no Load could take them back, and Save then returns 0.
+// Save writes the six limit values and, when there is at least one pair, "Array Size" and
+// "Ranges", all together: when any write fails none is made, and Save returns 0. With no pairs
+// "Array Size" and "Ranges" stay as stored before, so a later Load brings the earlier pairs back.
+// More than orvanta::kMaxStoredPairs pairs are not written either, since no Load could take them
+// back: the limits alone are, and Save returns 0.
 //
 // Load reads the six limits, then "Array Size". Without it the pairs stay as they were and
 // "Ranges" is not read. With it, Pairs takes that size (pairs below it keep their contents, new

@@ -5,10 +5,28 @@
 #include "platform/store/hive.h"
 #include "platform/store/key_path.h"
 #include "platform/store/records.h"
+#include "platform/store/testing.h"
 #include "platform/store/tx.h"
 
 namespace orvanta::store {
 namespace {
+
+// A change that is made takes the faults of the registry operations that make it on Windows
+// (platform/registry_changes_windows.cc), so that a test arms the same fault on both platforms.
+LONG TakeFaultsOf(Change::Kind kind) {
+  switch (kind) {
+    case Change::Kind::kCreateKey:
+      return TakeFault(Operation::kCreateKey);
+    case Change::Kind::kDeleteTree:
+      return TakeFault(Operation::kDeleteKey);
+    case Change::Kind::kSetValue:
+      if (LONG fault = TakeFault(Operation::kCreateKey)) return fault;
+      return TakeFault(Operation::kSetValue);
+    case Change::Kind::kDeleteValue:
+      return TakeFault(Operation::kDeleteValue);
+  }
+  return ERROR_SUCCESS;
+}
 
 // Applies `change` when it changes something, judged in `tx`, which holds the changes before it:
 // the path is resolved once, for the judgement and the change alike.
@@ -70,6 +88,9 @@ LONG ApplyChanges(HKEY root, platform::ChangeSource& source, std::size_t* made,
     while (const Change* change = source.Next()) {
       bool real = false;
       if (LONG s = ApplyIfReal(tx, *change, &real)) return s;
+      if (real) {
+        if (LONG fault = TakeFaultsOf(change->kind)) return fault;
+      }
       ++taken;
       count += real ? 1 : 0;
     }

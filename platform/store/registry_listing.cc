@@ -1,5 +1,6 @@
-// The listing operations over the store: names by index, every name at once, and values read
-// ahead. A handle keeps the names read so far, so that listing n names by index costs O(n).
+// The listing operations over the store: names by index, every name at once, several values at
+// once, and values read ahead. A handle keeps the names read so far, so that listing n names by
+// index costs O(n).
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/store/handles.h"
 #include "platform/store/hive.h"
+#include "platform/store/key_path.h"
 #include "platform/store/registry_calls.h"
 #include "platform/store/testing.h"
 #include "platform/store/values_ahead.h"
@@ -178,6 +180,32 @@ LSTATUS DoReadValuesAhead(HKEY key) {
   return hive.Read([&](Tx& tx) { return ReadValuesAheadIn(tx, handle->root, state, handle->id); });
 }
 
+LSTATUS DoReadValues(HKEY key, std::span<const wchar_t* const> names,
+                     std::vector<orvanta::platform::ValueRead>* values) {
+  if (LONG fault = TakeFault(Operation::kQueryValue)) return fault;
+  orvanta::store::HandleRef handle = orvanta::store::LookupHandle(key);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  if (!Grants(*handle, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  values->resize(names.size());
+  // One read transaction for all of them: a commit cannot come between two of the values.
+  return Hive::Of(handle->root).Read([&](Tx& tx) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      orvanta::platform::ValueRead& read = (*values)[i];
+      orvanta::store::Utf16Name name;
+      orvanta::store::ValueView stored{};
+      read.status = orvanta::store::ParseValueName(names[i], &name);
+      if (read.status == ERROR_SUCCESS) read.status = tx.GetValue(handle->id, name.view(), &stored);
+      if (read.status != ERROR_SUCCESS && read.status != ERROR_FILE_NOT_FOUND &&
+          read.status != ERROR_INVALID_PARAMETER) {
+        return read.status;
+      }
+      read.type = read.status == ERROR_SUCCESS ? stored.type : REG_NONE;
+      read.data.assign(stored.data, stored.data + (read.status == ERROR_SUCCESS ? stored.size : 0));
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
 }  // namespace
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* name_length, DWORD* reserved,
@@ -214,6 +242,11 @@ LSTATUS ListNames(HKEY key, Listed what, std::size_t longest, NameSink& sink) {
     if (!sink.Take(wide.data(), length)) break;
   }
   return ERROR_SUCCESS;
+}
+
+LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names,
+                   std::vector<ValueRead>* values) {
+  return NoThrow([&] { return DoReadValues(key, names, values); });
 }
 
 LSTATUS ReadValuesAhead(HKEY key) {

@@ -30,7 +30,10 @@ namespace testing {
 std::size_t OpenHandleCount();
 
 // Calls of the nine registry operations that this thread has made so far, refused ones included:
-// how much work at the seam a piece of library code costs.
+// how much work at the seam a piece of library code costs. A change that a set of changes makes
+// (platform/registry_changes.h) counts, and takes the faults, of the operations that make it on
+// Windows: a key made, a tree removed (kDeleteKey), a value set (kCreateKey, then kSetValue) or
+// removed; a fault abandons the whole set.
 std::size_t OperationCount();
 
 // The next `count` calls of `operation` fail with `error` before doing anything (a close that the

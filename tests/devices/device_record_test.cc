@@ -60,22 +60,28 @@ TEST_F(DeviceRecordTest, EmptyMembersAreStoredAsEmptyText) {
   EXPECT_EQ(StoredText(HKEY_LOCAL_MACHINE, DevicePath(L"Blank"), L"Device Type"), L"-1");
 }
 
-TEST_F(DeviceRecordTest, WriterStoresTheValuesInItsListedOrder) {
-  // With the first n writes failing, exactly the first n names of the order are missing; the
-  // failures are not reported.
-  for (std::size_t failing : {std::size_t{1}, std::size_t{11}, std::size_t{14}, std::size_t{16}}) {
-    SCOPED_TRACE(failing);
-    std::wstring name = L"Device " + std::to_wstring(failing);
-    device_info record = DistinctRecord(name, L"t", eLC);
-    store::testing::FailNext(Operation::kSetValue, ERROR_WRITE_FAULT, static_cast<int>(failing));
-    EXPECT_EQ(AddOrReplaceDeviceInfo(record), 1);
-    store::testing::ClearFaults();
-    std::vector<std::wstring> stored = StoredValueNames(HKEY_LOCAL_MACHINE, DevicePath(name));
-    std::vector<std::wstring> expected(kWriteOrder.begin() + static_cast<long>(failing),
-                                       kWriteOrder.end());
-    std::sort(stored.begin(), stored.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(stored, expected);
+TEST_F(DeviceRecordTest, AWriteThatFailsPartWayLeavesNoneOfTheRecord) {
+  // The record is written whole or not at all: a new device gets no key (0), an existing one keeps
+  // every value it had (1, as its writes are not checked).
+  device_info kept = DistinctRecord(L"Kept", L"old", eLC);
+  ASSERT_EQ(AddOrReplaceDeviceInfo(kept), 1);
+  struct Case {
+    const wchar_t* name;
+    int result;
+  };
+  for (const Case& c : {Case{L"New", 0}, Case{L"Kept", 1}}) {
+    for (int failing : {1, 11, 17}) {
+      SCOPED_TRACE(::testing::PrintToString(std::wstring(c.name)) + " " + std::to_string(failing));
+      Snapshot before = MachineSnapshot();
+      // The `failing`th value the call sets fails, and only that one.
+      store::testing::BeforeCall(Operation::kSetValue, failing, [] {
+        store::testing::FailNext(Operation::kSetValue, ERROR_WRITE_FAULT);
+      });
+      device_info record = DistinctRecord(c.name, L"new", eGC);
+      EXPECT_EQ(AddOrReplaceDeviceInfo(record), c.result);
+      store::testing::ClearFaults();
+      EXPECT_EQ(MachineSnapshot(), before);
+    }
   }
 }
 

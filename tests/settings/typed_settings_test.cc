@@ -629,15 +629,18 @@ TEST_F(TypedSettingsTest, PartlyStoredMassDefectFillsTheRestWithDefaults) {
   EXPECT_EQ(mass2, 900.0);
 }
 
-TEST_F(TypedSettingsTest, MassDefectSetterMakesEveryWriteAfterAFailedOne) {
-  // The first write (Defect1) fails; the other three are still made.
+TEST_F(TypedSettingsTest, MassDefectSetterThatFailsLeavesAllFourAsTheyWere) {
+  // The four are written together: whichever write fails, none of them is made.
   ASSERT_EQ(SetOrvantaMassDefect(0, 0, 0, 0), 1);
-  store::testing::FailNext(Operation::kSetValue, ERROR_ACCESS_DENIED, 1);
-  EXPECT_EQ(SetOrvantaMassDefect(3, 2.5, 400, 1234.5678), 0);
-  EXPECT_EQ(StoredAt(kMassDefect, L"Defect1"), L"0");
-  EXPECT_EQ(StoredAt(kMassDefect, L"Mass1"), L"2.5");
-  EXPECT_EQ(StoredAt(kMassDefect, L"Defect2"), L"400");
-  EXPECT_EQ(StoredAt(kMassDefect, L"Mass2"), L"1234.57");
+  for (int failing : {1, 2, 4}) {
+    SCOPED_TRACE(failing);
+    store::testing::BeforeCall(Operation::kSetValue, failing, [] {
+      store::testing::FailNext(Operation::kSetValue, ERROR_ACCESS_DENIED);
+    });
+    EXPECT_EQ(SetOrvantaMassDefect(3, 2.5, 400, 1234.5678), 0);
+    store::testing::ClearFaults();
+    for (const DefectValue& v : kDefectValues) EXPECT_EQ(StoredAt(kMassDefect, v.name), L"0");
+  }
 }
 
 }  // namespace

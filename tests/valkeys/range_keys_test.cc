@@ -262,21 +262,31 @@ TEST_F(RangeKeysTest, TheLargestAcceptedCountLoadsAndALargerListIsNotSaved) {
   EXPECT_EQ(StoredList(L"Ranges"), std::vector<std::wstring>{L"<missing>"});
 }
 
-TEST_F(RangeKeysTest, AFailedLimitWriteFailsTheSaveAndLeavesTheStoredPairs) {
+TEST_F(RangeKeysTest, AWriteThatFailsFailsTheSaveAndLeavesTheWholeStoredRecord) {
   CIntRangeValKey key(parent_, kOwnName, kRecordName, 1, 0);
   SetPairs(key.Validation.Ranges, {{1, 2}});
   ASSERT_EQ(key.Save(), 1);
+  const Texts before = StoredTexts();
+  // Every stored value changes: the six limits ("Min" .. "Pairs OK"), then "Array Size" and
+  // "Ranges", in that order.
   SetPairs(key.Validation.Ranges, {{3, 4}, {5, 6}});
   key.Validation.Min = -9;
+  key.Validation.Max = 9;
+  key.Validation.MaxLength = 4;
+  key.Validation.Interval = 3;
+  key.Validation.MaxPairs = 5;
   key.Validation.PairsOK = 0;
-  store::testing::FailNext(Operation::kSetValue, ERROR_ACCESS_DENIED);
-  EXPECT_EQ(key.Save(), 0);
-  EXPECT_EQ(HeldHandles(), 0);
-  Texts stored = StoredTexts();
-  EXPECT_EQ(stored[L"Min"], L"-2147483648");  // the refused write
-  EXPECT_EQ(stored[L"Pairs OK"], L"0");       // the writes after it were made
-  EXPECT_EQ(stored[L"Array Size"], L"1");
-  EXPECT_EQ(StoredList(L"Ranges"), (std::vector<std::wstring>{L"1", L"2"}));
+  for (int failing : {1, 6, 7, 8}) {
+    SCOPED_TRACE(failing);
+    store::testing::BeforeCall(Operation::kSetValue, failing, [] {
+      store::testing::FailNext(Operation::kSetValue, ERROR_ACCESS_DENIED);
+    });
+    EXPECT_EQ(key.Save(), 0);
+    store::testing::ClearFaults();
+    EXPECT_EQ(HeldHandles(), 0);
+    EXPECT_EQ(StoredTexts(), before);
+    EXPECT_EQ(StoredList(L"Ranges"), (std::vector<std::wstring>{L"1", L"2"}));
+  }
 }
 
 TEST_F(RangeKeysTest, TheTwoDoubleRangeClassesReadAndWriteEachOthersRecordKeys) {

@@ -286,15 +286,27 @@ TEST_F(ScalarKeysTest, LoadAndSaveCloseTheOwnKeyEvenWhenTheCallerHeldItOpen) {
   EXPECT_EQ(key.Validation.Default, 13);
 }
 
-TEST_F(ScalarKeysTest, FailedWritesAreNotReportedButARefusedRecordKeyWritesNothing) {
+TEST_F(ScalarKeysTest, AFailedWriteIsNotReportedAndWritesNoneOfTheRecord) {
   CIntValKey key(parent_, kOwnName, kRecordName, 1, 0);
   key.Validation.Default = 6;
-  store::testing::FailNext(Operation::kSetValue, ERROR_ACCESS_DENIED, 2);
-  EXPECT_EQ(key.Save(), 1);
-  Texts stored = StoredTexts();
-  EXPECT_EQ(stored.count(L"Minimum"), 0u);
-  EXPECT_EQ(stored.count(L"Maximum"), 0u);
-  EXPECT_EQ(stored[L"Default"], L"6");
+  ASSERT_EQ(key.Save(), 1);
+  const Texts before = StoredTexts();
+  // Every one of the five values changes.
+  key.Validation = IntValidation{};
+  key.Validation.Minimum = -1;
+  key.Validation.Maximum = 1;
+  key.Validation.Default = 7;
+  key.Validation.MaxLength = 2;
+  key.Validation.Interval = 2;
+  for (int failing : {1, 3, 5}) {
+    SCOPED_TRACE(failing);
+    store::testing::BeforeCall(Operation::kSetValue, failing, [] {
+      store::testing::FailNext(Operation::kSetValue, ERROR_ACCESS_DENIED);
+    });
+    EXPECT_EQ(key.Save(), 1);
+    store::testing::ClearFaults();
+    EXPECT_EQ(StoredTexts(), before);
+  }
 
   // The record key is made by the first Load, in the constructor; refuse it there and after.
   store::testing::FailNext(Operation::kCreateKey, ERROR_ACCESS_DENIED, 3);
