@@ -105,7 +105,14 @@ int CKRegKey::Init(HKEY root, const wchar_t* path, int create) {
   if (!IsKnownRoot(root)) return 0;
   return AtBoundary(0, [&] {
     valid_ = 0;  // until the check: a name that cannot be made leaves the object not valid
-    name_ = orvanta::registry::RootBasedPath(path).c_str();
+    // RootBasedPath's rule, built in place: a key object is made for every getter, and a
+    // temporary string would cost it an allocation.
+    if (path != nullptr && *path != L'\0') {
+      name_ = orvanta::registry::TopRegistryKey().c_str();
+      name_ += path;
+    } else {
+      name_ = orvanta::registry::kDefaultProductKey;
+    }
     root_based_ = 1;
     root_ = root;
     return CheckExists(create);
