@@ -1,11 +1,9 @@
 #include "platform/store/map_start.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "platform/store/contained.h"
@@ -24,15 +22,25 @@ const void* FirstKey(MDB_txn* txn, MDB_dbi db) {
   return found;
 }
 
+// Whether the two meta pages at `start` name the state that `meta` names.
+bool SameCurrentState(const char* start, const MetaPage& meta) {
+  const auto* pages = reinterpret_cast<const unsigned char*>(start);
+  MetaPage first, second;
+  if (!ParseMetaPage(pages, kMetaBytes, &first) ||
+      !ParseMetaPage(pages + meta.page_size, kMetaBytes, &second)) {
+    return false;
+  }
+  const MetaPage& current = second.txnid > first.txnid ? second : first;
+  return current.txnid == meta.txnid && current.last_page == meta.last_page &&
+         current.main_tree.root == meta.main_tree.root;
+}
+
 }  // namespace
 
-const char* MapStartOf(MDB_txn* txn, MDB_dbi db, std::size_t page_size, int fd) {
-  long page = sysconf(_SC_PAGESIZE);
-  std::size_t system_page = page > 0 ? static_cast<std::size_t>(page) : 0;
-  struct stat file;
-  if (page_size == 0 || system_page == 0 || page_size % system_page != 0 || fstat(fd, &file) != 0) {
-    return nullptr;
-  }
+const char* MapStartOf(MDB_txn* txn, MDB_dbi db, const MetaPage& meta, std::uint64_t file_bytes) {
+  long system = sysconf(_SC_PAGESIZE);
+  std::size_t page_size = meta.page_size;
+  if (system <= 0 || page_size % static_cast<std::size_t>(system) != 0) return nullptr;
   const void* key = FirstKey(txn, db);
   if (key == nullptr) return nullptr;
   auto address = reinterpret_cast<std::uintptr_t>(key);
@@ -40,20 +48,15 @@ const char* MapStartOf(MDB_txn* txn, MDB_dbi db, std::size_t page_size, int fd) 
   std::uint64_t number;
   // A damaged node may place the key past the file's end, where reading is SIGBUS.
   if (contained::Copy(&number, leaf, sizeof number) != 0) return nullptr;
-  auto pages = static_cast<std::uint64_t>(file.st_size) / page_size;
-  if (number < 2 || number >= pages || number * page_size > reinterpret_cast<std::uintptr_t>(leaf)) {
+  if (number < 2 || number >= file_bytes / page_size ||
+      number * page_size > reinterpret_cast<std::uintptr_t>(leaf)) {
     return nullptr;
   }
   const char* start = leaf - number * page_size;
-  // Mapped at all (mincore fails on an address that is not), and this file's map: its meta pages.
-  std::vector<unsigned char> resident((2 * page_size + system_page - 1) / system_page);
-  std::vector<char> metas(2 * page_size);
-  if (mincore(const_cast<char*>(start), 2 * page_size, resident.data()) != 0 ||
-      pread(fd, metas.data(), metas.size(), 0) != static_cast<ssize_t>(metas.size()) ||
-      std::memcmp(start, metas.data(), metas.size()) != 0) {
-    return nullptr;
-  }
-  return start;
+  // Mapped at all (mincore fails on an address that is not), and this file's map.
+  std::vector<unsigned char> resident(2 * page_size / static_cast<std::size_t>(system));
+  if (mincore(const_cast<char*>(start), 2 * page_size, resident.data()) != 0) return nullptr;
+  return SameCurrentState(start, meta) ? start : nullptr;
 }
 
 }  // namespace orvanta::store

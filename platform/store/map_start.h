@@ -5,17 +5,19 @@
 
 #include <lmdb.h>
 
-#include <cstddef>
+#include <cstdint>
+
+#include "platform/store/data_file.h"
 
 namespace orvanta::store {
 
-// The start of the map of the data file open as `fd` (of pages of `page_size` bytes) that the
-// read transaction `txn` reads, or null when it cannot be told. Found from a page of the map:
-// every LMDB page begins with its own number, so the page holding the first key of `db`, less
-// that many pages, is the start of the map; it is taken only when it is mapped and begins with the
-// file's two meta pages. A few steps and no reading of /proc/self/maps, whose cost grows with the
-// number of the program's mappings.
-const char* MapStartOf(MDB_txn* txn, MDB_dbi db, std::size_t page_size, int fd);
+// The start of the map that the read transaction `txn` reads, of a data file of `file_bytes`
+// whose current meta page, as read from the file, is `meta`; null when it cannot be told. Found
+// from a page of the map: every LMDB page begins with its own number, so the page holding the
+// first key of `db`, less that many pages, is the start of the map. It is taken only when it is
+// mapped and its meta pages agree with `meta`. A few steps and one system call, where reading
+// /proc/self/maps costs more the more mappings the program has.
+const char* MapStartOf(MDB_txn* txn, MDB_dbi db, const MetaPage& meta, std::uint64_t file_bytes);
 
 }  // namespace orvanta::store
 

@@ -141,10 +141,7 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
       opened->env = nullptr;
     }
   }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }  // LMDB holds a descriptor of its own
-  } closer{fd};
+  close(fd);  // LMDB holds a descriptor of its own
   if (rc != 0) {
     *problem = path + ": cannot open (" + contained::ErrorText(rc) + ")";
     return TranslateError(rc, Direction::kRead);
@@ -159,9 +156,7 @@ LONG OpenSnapshot(const HiveFolder& folder, std::uint64_t generation,
   }
   std::string why;
   status = ReadFormat(txn, opened->db, &opened->format, &why);
-  MDB_stat stat;
-  mdb_env_stat(opened->env, &stat);
-  const char* begin = MapStartOf(txn, opened->db, stat.ms_psize, fd);
+  const char* begin = MapStartOf(txn, opened->db, meta, file_bytes);
   mdb_txn_abort(txn);
   if (status != ERROR_SUCCESS) {
     *problem = path + why;
