@@ -98,10 +98,6 @@ int EnvInfo(MDB_env* env, MDB_envinfo* info) {
   return Contain([&] { return mdb_env_info(env, info); });
 }
 
-int EnvCopyFd(MDB_env* env, int fd, unsigned flags) {
-  return Contain([&] { return mdb_env_copyfd2(env, fd, flags); });
-}
-
 int TxnBegin(MDB_env* env, unsigned flags, MDB_txn** txn) {
   return Contain([&] { return mdb_txn_begin(env, nullptr, flags, txn); });
 }
@@ -152,6 +148,13 @@ int CursorDel(MDB_cursor* cursor) {
 int Copy(void* out, const void* in, std::size_t size) {
   return Contain([&] {
     if (size != 0) std::memcpy(out, in, size);
+    return MDB_SUCCESS;
+  });
+}
+
+int Compare(const void* a, const void* b, std::size_t size, bool* same) {
+  return Contain([&] {
+    *same = size == 0 || std::memcmp(a, b, size) == 0;
     return MDB_SUCCESS;
   });
 }

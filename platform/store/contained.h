@@ -57,7 +57,6 @@ std::string DamageProblem(const std::string& file);
 int EnvCreate(MDB_env** env);
 int EnvOpen(MDB_env* env, const char* path, unsigned flags, mdb_mode_t mode);
 int EnvInfo(MDB_env* env, MDB_envinfo* info);
-int EnvCopyFd(MDB_env* env, int fd, unsigned flags);
 
 int TxnBegin(MDB_env* env, unsigned flags, MDB_txn** txn);
 int TxnRenew(MDB_txn* txn);
@@ -78,6 +77,10 @@ int CursorDel(MDB_cursor* cursor);
 // Copies bytes that LMDB handed out, for a caller that cannot tell yet whether they lie inside the
 // file: a damaged page can place them past its end, where reading them is SIGBUS.
 int Copy(void* out, const void* in, std::size_t size);
+
+// Whether `size` bytes at `a` and at `b` are the same, for mapped files that may have been cut
+// short under the map.
+int Compare(const void* a, const void* b, std::size_t size, bool* same);
 
 }  // namespace orvanta::store::contained
 

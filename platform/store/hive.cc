@@ -45,13 +45,18 @@ struct HiveRegistry {
   }
 };
 
-// Each thread's reusable read transaction of each hive's published copy.
+// Each thread's reusable read transactions of each hive's published copies, one for each copy.
 struct ThreadReaders {
-  struct Slot {
+  struct OnCopy {
     MDB_txn* txn = nullptr;
+    std::shared_ptr<PublishedCopy> copy;  // that `txn` reads
+    std::uint64_t publication = 0;        // that `format` was read in
+    std::uint32_t format = 0;
+  };
+  struct Slot {
     std::uint64_t serial = 0;
     bool busy = false;
-    std::shared_ptr<Snapshot> snapshot;  // the published copy that `txn` reads, if any
+    OnCopy copies[2];
   };
   Slot slots[kRootCount];
 
@@ -59,23 +64,32 @@ struct ThreadReaders {
     for (int i = 0; i < kRootCount; ++i) {
       Hive* hive = HiveRegistry::hives[i].load(std::memory_order_acquire);
       Slot& slot = slots[i];
-      if (slot.txn != nullptr && hive != nullptr && hive->open_.load(std::memory_order_acquire) &&
-          hive->serial_.load(std::memory_order_relaxed) == slot.serial) {
-        mdb_txn_abort(slot.txn);
-        slot.txn = nullptr;
+      if (hive == nullptr || !hive->open_.load(std::memory_order_acquire) ||
+          hive->serial_.load(std::memory_order_relaxed) != slot.serial) {
+        continue;
+      }
+      for (OnCopy& on : slot.copies) {
+        if (on.txn != nullptr) mdb_txn_abort(on.txn);
+        on.txn = nullptr;
       }
     }
   }
 
   // A slot left by an environment this thread no longer uses (the parent process's, inherited
-  // through fork): its transaction must not be ended here, only left be.
+  // through fork): its transactions must not be ended here, only left be.
   static void Abandon(Slot& slot) {
     std::lock_guard<std::mutex> lock(HiveRegistry::mutex);
-    HiveRegistry::abandoned.push_back(slot.txn);
-    if (slot.snapshot != nullptr) {
-      HiveRegistry::abandoned.push_back(new std::shared_ptr<Snapshot>(std::move(slot.snapshot)));
+    for (OnCopy& on : slot.copies) {
+      if (on.txn != nullptr) HiveRegistry::abandoned.push_back(on.txn);
+      if (on.copy != nullptr) {
+        HiveRegistry::abandoned.push_back(new std::shared_ptr<PublishedCopy>(std::move(on.copy)));
+      }
     }
     slot = Slot{};
+  }
+
+  static bool Holds(const Slot& slot) {
+    return slot.copies[0].txn != nullptr || slot.copies[1].txn != nullptr;
   }
 };
 
@@ -115,9 +129,10 @@ LONG Hive::Fail(std::string problem, LONG status) {
 
 LONG Hive::Damaged() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return Fail(contained::DamageProblem(folder_->path() + "/" +
-                                       (mode_ == Mode::kLive ? kDataFile : kSnapshotFile)),
-              ERROR_BADDB);
+  const char* file = mode_ == Mode::kLive
+                         ? kDataFile
+                         : kCopyFiles[CopyOf(PublicationOf(page_->Sequence()))];
+  return Fail(contained::DamageProblem(folder_->path() + "/" + file), ERROR_BADDB);
 }
 
 std::string Hive::Problem() {
@@ -185,7 +200,7 @@ LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool crea
   if (writers_fd_ >= 0 && fstat(writers_fd_, &writers) == 0) writers_id_ = IdOf(writers);
   db_ = o.db;
   folder_ = std::move(o.folder);
-  generation_ = std::move(o.generation);
+  publisher_ = std::move(o.publisher);
   writable_ = writable;
   mode_ = Mode::kLive;
   serial_.store(HiveRegistry::serials.fetch_add(1) + 1, std::memory_order_relaxed);
@@ -195,9 +210,9 @@ LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool crea
 }
 
 LONG Hive::OpenPublished(std::unique_ptr<HiveFolder> folder) {
-  auto generation = std::make_unique<Generation>();
+  auto page = std::make_unique<PublishedPage>();
   std::string problem;
-  LONG status = generation->Open(*folder, false, &problem);
+  LONG status = page->Open(*folder, false, &problem);
   if (status == ERROR_FILE_NOT_FOUND) {
     // No hive, or one that its first writer is still making (its data file not laid out yet).
     struct stat data;
@@ -211,7 +226,7 @@ LONG Hive::OpenPublished(std::unique_ptr<HiveFolder> folder) {
   }
   if (status != ERROR_SUCCESS) return Fail(std::move(problem), status);
   folder_ = std::move(folder);
-  generation_ = std::move(generation);
+  page_ = std::move(page);
   mode_ = Mode::kPublished;
   serial_.store(HiveRegistry::serials.fetch_add(1) + 1, std::memory_order_relaxed);
   problem_.clear();
@@ -263,7 +278,7 @@ std::uint64_t Hive::Version() {
     // A missing hive may appear at any time; open it if it has.
     if (EnsureOpen(false) != ERROR_SUCCESS) return 0;
   }
-  if (mode_ == Mode::kPublished) return generation_->Load();
+  if (mode_ == Mode::kPublished) return PublicationOf(page_->Sequence());
   MDB_envinfo info{};
   contained::EnvInfo(env_, &info);
   return info.me_last_txnid;
@@ -287,7 +302,7 @@ bool Hive::KeyUnchanged(std::uint64_t key, HiveState then, HiveState now, Learn 
 LONG Hive::AcquireRead(ReadLease* lease) {
   if (LONG status = EnsureOpen(false)) return status;
   ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
-  if (slot.txn != nullptr && slot.serial != serial_.load(std::memory_order_relaxed)) {
+  if (ThreadReaders::Holds(slot) && slot.serial != serial_.load(std::memory_order_relaxed)) {
     ThreadReaders::Abandon(slot);
   }
   return mode_ == Mode::kPublished ? AcquirePublishedRead(lease) : AcquireLiveRead(lease);
@@ -349,55 +364,101 @@ LONG Hive::CheckLiveState(MDB_txn* txn, bool writing, TxContext* context) {
 }
 
 LONG Hive::AcquirePublishedRead(ReadLease* lease) {
-  std::uint64_t generation = generation_->Load();
-  if (generation == 0) return ERROR_FILE_NOT_FOUND;  // laid out, not yet published
-  ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
-  std::shared_ptr<Snapshot> snapshot;
-  if (slot.busy || slot.snapshot == nullptr || slot.snapshot->generation != generation) {
-    if (LONG status = CurrentSnapshot(generation, &snapshot)) return status;
+  for (;;) {
+    const std::uint64_t sequence = page_->Sequence();
+    const std::uint64_t publication = PublicationOf(sequence);
+    if (publication == 0) return ERROR_FILE_NOT_FOUND;  // laid out, not yet published
+    lease->published = true;
+    lease->begun = sequence;
+    lease->copy = CopyOf(publication);
+    bool rewritten = false;
+    LONG status = BeginOnCopy(publication, lease->copy, lease, &rewritten);
+    // A failure on a copy that a writer started to rewrite meanwhile is no failure of the hive.
+    if (rewritten || (status != ERROR_SUCCESS && !ReadStayedWhole(*lease))) continue;
+    return status;
   }
-  int rc;
+}
+
+// Begins `lease`'s transaction on copy `copy`, current as publication `publication`: the thread's
+// own transaction of that copy, renewed, unless a call of this thread is reading already. The
+// copy's format is read once per publication. `*rewritten`: the copy was being rewritten while it
+// was opened, or outgrew its map and must be opened again; nothing was begun.
+LONG Hive::BeginOnCopy(std::uint64_t publication, int copy, ReadLease* lease, bool* rewritten) {
+  ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
+  ThreadReaders::OnCopy own;
+  ThreadReaders::OnCopy& on = slot.busy ? own : slot.copies[copy];
+  if (on.copy == nullptr || on.copy->inode != page_->Inode(copy)) {
+    std::shared_ptr<PublishedCopy> reading;
+    if (LONG status = CurrentCopy(copy, lease->begun, &reading, rewritten)) return status;
+    if (*rewritten) return ERROR_SUCCESS;
+    // The copy opened anew: the one before is let go once this thread's transaction on it ends.
+    if (on.txn != nullptr) mdb_txn_abort(on.txn);
+    on = ThreadReaders::OnCopy{};
+    on.copy = std::move(reading);
+  }
+  int rc = on.txn != nullptr ? contained::TxnRenew(on.txn)
+                             : contained::TxnBegin(on.copy->env, MDB_RDONLY, &on.txn);
+  LONG status = TranslateError(rc, Direction::kRead);
+  std::string why;
+  if (rc == 0 && on.publication != publication) {
+    status = ReadFormat(on.txn, on.copy->db, &on.format, &why);
+    on.publication = status == ERROR_SUCCESS ? publication : 0;
+  }
+  if (status != ERROR_SUCCESS) {
+    if (on.txn != nullptr) mdb_txn_abort(on.txn);
+    on = ThreadReaders::OnCopy{};
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (rc == MDB_MAP_RESIZED) {
+      copies_[copy] = nullptr;
+      *rewritten = true;
+      return ERROR_SUCCESS;
+    }
+    if (!why.empty()) Fail(folder_->path() + "/" + kCopyFiles[copy] + why, status);
+    return status;
+  }
+  lease->txn = on.txn;
+  lease->db = on.copy->db;
   if (slot.busy) {
-    rc = contained::TxnBegin(snapshot->env, MDB_RDONLY, &lease->txn);
-    if (rc != 0) return TranslateError(rc, Direction::kRead);
-    lease->pin = std::move(snapshot);
+    lease->source = ReadLease::Source::kOwn;
+    lease->pin = std::move(on.copy);
   } else {
-    if (snapshot != nullptr) {
-      // A newer copy: the old one is let go once this thread's transaction on it has ended.
-      if (slot.txn != nullptr) mdb_txn_abort(slot.txn);
-      slot.txn = nullptr;
-      slot.snapshot = std::move(snapshot);
-      rc = contained::TxnBegin(slot.snapshot->env, MDB_RDONLY, &slot.txn);
-    } else {
-      rc = contained::TxnRenew(slot.txn);
-    }
-    if (rc != 0) {
-      if (slot.txn != nullptr) mdb_txn_abort(slot.txn);
-      slot = ThreadReaders::Slot{};
-      return TranslateError(rc, Direction::kRead);
-    }
+    lease->source = ReadLease::Source::kThread;
     slot.serial = serial_.load(std::memory_order_relaxed);
     slot.busy = true;
-    lease->txn = slot.txn;
-    lease->source = ReadLease::Source::kThread;
   }
-  const Snapshot& reading = lease->pin != nullptr ? *lease->pin : *slot.snapshot;
-  lease->db = reading.db;
-  lease->context = TxContext{reading.format == kFormatVersion, reading.generation, reading.map};
+  const PublishedCopy& read = lease->pin != nullptr ? *lease->pin : *on.copy;
+  MapBounds map;
+  if (read.begin != nullptr) {
+    std::uint64_t bytes = std::min(page_->Bytes(copy), read.map_bytes);
+    map = MapBounds{read.begin, read.begin + bytes, read.begin + read.map_bytes};
+  }
+  lease->context = TxContext{on.format == kFormatVersion, publication, map};
   return ERROR_SUCCESS;
 }
 
-LONG Hive::CurrentSnapshot(std::uint64_t generation, std::shared_ptr<Snapshot>* snapshot) {
+// The copy `copy` as this process has it open, opened (again) when the file that the page names
+// is not the one open. A copy opened while a writer rewrote it is not kept: `*rewritten`.
+LONG Hive::CurrentCopy(int copy, std::uint64_t sequence, std::shared_ptr<PublishedCopy>* current,
+                       bool* rewritten) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (current_ == nullptr || current_->generation != generation) {
-    std::shared_ptr<Snapshot> opened;
+  const std::uint64_t inode = page_->Inode(copy);
+  if (copies_[copy] == nullptr || copies_[copy]->inode != inode) {
+    std::shared_ptr<PublishedCopy> opened;
     std::string problem;
-    if (LONG status = OpenSnapshot(*folder_, generation, &opened, &problem)) {
-      return Fail(std::move(problem), status);
+    LONG status = OpenPublishedCopy(*folder_, copy, &opened, &problem);
+    if (!StayedWhole(sequence, page_->SequenceAfterReads())) {
+      *rewritten = true;
+      return ERROR_SUCCESS;
     }
-    current_ = std::move(opened);
+    if (status != ERROR_SUCCESS) return Fail(std::move(problem), status);
+    if (opened->inode != inode) {
+      return Fail(folder_->path() + "/" + kCopyFiles[copy] +
+                      ": not the copy that was published (replaced by hand?)",
+                  ERROR_BADDB);
+    }
+    copies_[copy] = std::move(opened);
   }
-  *snapshot = current_;
+  *current = copies_[copy];
   return ERROR_SUCCESS;
 }
 
@@ -412,7 +473,8 @@ void Hive::ReleaseRead(ReadLease* lease) {
       ThreadReaders::Slot& slot = t_readers.slots[static_cast<int>(root_)];
       if (damaged) {
         mdb_txn_abort(lease->txn);
-        slot = ThreadReaders::Slot{};
+        slot.copies[lease->copy] = ThreadReaders::OnCopy{};
+        slot.busy = false;
       } else {
         mdb_txn_reset(lease->txn);
         slot.busy = false;
@@ -491,15 +553,13 @@ LONG Hive::Commit(WriteLease* lease) {
   // The change is durable now. Should its publication fail (a full disk), readers who may not
   // write the hive see it with the next publication that succeeds, which the next write, or the
   // next opening by a writer, makes; the write itself is not undone or reported as failed.
-  if (generation_ != nullptr) PublishForReaders();
+  if (publisher_ != nullptr) PublishForReaders();
   return ERROR_SUCCESS;
 }
 
 LONG Hive::PublishForReaders() {
-  MDB_envinfo info;
-  mdb_env_info(env_, &info);
   std::string problem;
-  LONG status = Publish(env_, *folder_, *generation_, info.me_last_txnid, &problem);
+  LONG status = publisher_->Publish(env_, data_fd_, &problem);
   if (status != ERROR_SUCCESS) {
     std::lock_guard<std::mutex> lock(mutex_);
     Fail(std::move(problem), status);

@@ -37,6 +37,8 @@
 #include "platform/store/hive_location.h"
 #include "platform/store/lookup_cache.h"
 #include "platform/store/published.h"
+#include "platform/store/published_page.h"
+#include "platform/store/publisher.h"
 #include "platform/store/reader_pool.h"
 #include "platform/store/recent_commits.h"
 #include "platform/store/tx.h"
@@ -89,7 +91,10 @@ class Hive {
     Source source = Source::kOwn;
     MDB_dbi db = 0;
     TxContext context;
-    std::shared_ptr<Snapshot> pin;  // the published copy that a transaction of its own reads
+    bool published = false;  // reads a published copy: the one current at sequence `begun`
+    std::uint64_t begun = 0;
+    int copy = 0;
+    std::shared_ptr<PublishedCopy> pin;  // the copy that a transaction of its own reads
   };
 
   // A write transaction with the locks it holds; ends whatever has not been committed.
@@ -110,7 +115,14 @@ class Hive {
   LONG AcquirePublishedRead(ReadLease* lease);
   void ReleaseRead(ReadLease* lease);
   LONG CheckLiveState(MDB_txn* txn, bool writing, TxContext* context);
-  LONG CurrentSnapshot(std::uint64_t generation, std::shared_ptr<Snapshot>* snapshot);
+  LONG BeginOnCopy(std::uint64_t publication, int copy, ReadLease* lease, bool* rewritten);
+  LONG CurrentCopy(int copy, std::uint64_t sequence, std::shared_ptr<PublishedCopy>* current,
+                   bool* rewritten);
+  // Whether what `lease` read is what the hive held: always, but for a published copy that a
+  // writer started to rewrite meanwhile, which may have handed out anything.
+  bool ReadStayedWhole(const ReadLease& lease) const {
+    return !lease.published || StayedWhole(lease.begun, page_->SequenceAfterReads());
+  }
   LONG BeginWrite(WriteLease* lease);
   LONG Commit(WriteLease* lease);
   LONG PublishForReaders();
@@ -126,12 +138,12 @@ class Hive {
 
   const Root root_;
   const std::uint64_t epoch_;
-  std::mutex mutex_;        // opening, the problem text, the current published copy
+  std::mutex mutex_;        // opening, the problem text, the published copies open
   std::mutex write_mutex_;  // one write, with its publication, at a time in this process
   std::atomic<bool> open_{false};
   Mode mode_ = Mode::kLive;
   std::unique_ptr<HiveFolder> folder_;
-  std::unique_ptr<Generation> generation_;  // the machine hive: raised by writers, read by readers
+  std::unique_ptr<Publisher> publisher_;  // the machine hive's writers: the readers' copies
 
   // The live environment.
   MDB_env* env_ = nullptr;
@@ -151,8 +163,10 @@ class Hive {
   std::atomic<std::uint64_t> checked_txnid_{0};  // the data file was long enough for it
   std::atomic<std::uint64_t> checked_bytes_{0};
 
-  // The readers' published copy (guarded by mutex_).
-  std::shared_ptr<Snapshot> current_;
+  // The readers' side of the published copies: the page, and each copy as opened last (guarded
+  // by mutex_).
+  std::unique_ptr<PublishedPage> page_;
+  std::shared_ptr<PublishedCopy> copies_[2];
 
   // What the change records told of the recent commits. Its lock is held while they are read: the
   // other threads asking meanwhile want the same records.
@@ -173,23 +187,29 @@ class Hive {
 // transaction is aborted, never reused.
 template <typename Body>
 LONG Hive::Read(Body&& body) {
-  contained::DamageWatch watch;
-  ReadLease lease;
-  LONG status = AcquireRead(&lease);
-  if (status == ERROR_FILE_NOT_FOUND) {
-    Tx empty(nullptr, 0, Direction::kRead, TxContext{});
-    return body(empty);
+  for (;;) {
+    contained::DamageWatch watch;
+    ReadLease lease;
+    LONG status = AcquireRead(&lease);
+    if (status == ERROR_FILE_NOT_FOUND) {
+      Tx empty(nullptr, 0, Direction::kRead, TxContext{});
+      return body(empty);
+    }
+    if (status == ERROR_SUCCESS) {
+      struct Release {
+        Hive* hive;
+        ReadLease* lease;
+        ~Release() { hive->ReleaseRead(lease); }
+      } release{this, &lease};
+      Tx tx(lease.txn, lease.db, Direction::kRead, lease.context);
+      status = body(tx);
+      // Read again, from the copy now current; what this read found counts for nothing. The body
+      // keeps nothing that a later call could take for an answer of the state now current: it
+      // names what it keeps by the publication it read, which no later call reads again.
+      if (!ReadStayedWhole(lease)) continue;
+    }
+    return watch.damaged() ? Damaged() : status;
   }
-  if (status == ERROR_SUCCESS) {
-    struct Release {
-      Hive* hive;
-      ReadLease* lease;
-      ~Release() { hive->ReleaseRead(lease); }
-    } release{this, &lease};
-    Tx tx(lease.txn, lease.db, Direction::kRead, lease.context);
-    status = body(tx);
-  }
-  return watch.damaged() ? Damaged() : status;
 }
 
 template <typename Body>

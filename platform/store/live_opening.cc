@@ -65,8 +65,8 @@ LONG PrepareSideFiles(LiveOpening& o) {
     return status;
   }
   if (!o.folder->shared()) return ERROR_SUCCESS;
-  o.generation = std::make_unique<Generation>();
-  return o.generation->Open(*o.folder, true, &o.problem);
+  o.publisher = std::make_unique<Publisher>();
+  return o.publisher->Open(*o.folder, &o.problem);
 }
 
 LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers) {
@@ -115,13 +115,10 @@ LONG ReadFormatAtOpen(LiveOpening& o) {
 }
 
 LONG PublishIfBehind(LiveOpening& o) {
-  if (o.generation == nullptr || o.format == kNoFormat ||
-      o.generation->PublishedTxnid() == o.txnid) {
+  if (o.publisher == nullptr || o.format == kNoFormat || o.publisher->PublishedTxnid() == o.txnid) {
     return ERROR_SUCCESS;
   }
-  MDB_envinfo info;
-  mdb_env_info(o.env, &info);
-  return Publish(o.env, *o.folder, *o.generation, info.me_last_txnid, &o.problem);
+  return o.publisher->Publish(o.env, o.data_fd, &o.problem);
 }
 
 int EndOpening(LiveOpening& o) {

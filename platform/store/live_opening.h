@@ -13,7 +13,7 @@
 
 #include "orvanta/platform.h"
 #include "platform/store/hive_files.h"
-#include "platform/store/published.h"
+#include "platform/store/publisher.h"
 
 namespace orvanta::store {
 
@@ -25,7 +25,7 @@ struct LiveOpening {
   bool locked = false;
   MDB_env* env = nullptr;
   MDB_dbi db = 0;
-  std::unique_ptr<Generation> generation;  // machine-hive writers: the readers' generation
+  std::unique_ptr<Publisher> publisher;  // machine-hive writers: the readers' copies
   std::uint32_t format = 0;
   std::uint64_t txnid = 0;  // the transaction the format was read in
   FileId data_id;
@@ -45,7 +45,7 @@ LONG OpenDataFile(LiveOpening& o, bool create);
 
 // Writers: the writers' flock taken for the rest of the opening, the live files brought to the
 // writers' modes, the lock file made for the writers alone (writers_lock.h) and, for the machine
-// hive, the generation file mapped for writing. Readers of their own hive: the lock file checked.
+// hive, the published page mapped for writing. Readers of their own hive: the lock file checked.
 LONG PrepareSideFiles(LiveOpening& o);
 
 // LMDB opens the checked folder through its descriptor, so it opens exactly the files that were

@@ -13,6 +13,7 @@
 #include "platform/store/hive_files.h"
 #include "platform/store/hive_location.h"
 #include "platform/store/published.h"
+#include "platform/store/published_page.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 
@@ -39,13 +40,17 @@ TEST_F(MapStartTest, APublishedCopyIsFoundWhereItIsMapped) {
     ASSERT_EQ(folder.Open(store::LocateHive(store::Root::kMachine), false, &problem),
               ERROR_SUCCESS)
         << problem;
-    std::shared_ptr<store::Snapshot> snapshot;
-    ASSERT_EQ(store::OpenSnapshot(folder, 1, &snapshot, &problem), ERROR_SUCCESS) << problem;
+    store::PublishedPage page;
+    ASSERT_EQ(page.Open(folder, false, &problem), ERROR_SUCCESS) << problem;
+    const int current = store::CopyOf(store::PublicationOf(page.Sequence()));
+    std::shared_ptr<store::PublishedCopy> copy;
+    ASSERT_EQ(store::OpenPublishedCopy(folder, current, &copy, &problem), ERROR_SUCCESS)
+        << problem;
     struct stat file;
-    ASSERT_EQ(stat((machine_folder() + "/snapshot.mdb").c_str(), &file), 0);
+    ASSERT_EQ(stat((machine_folder() + "/" + store::kCopyFiles[current]).c_str(), &file), 0);
     const char* mapped = store::MappingOf(store::IdOf(file));
     ASSERT_NE(mapped, nullptr);
-    EXPECT_EQ(snapshot->map.begin, mapped);
+    EXPECT_EQ(copy->begin, mapped);
   }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/store/hive_files.h"
 #include "platform/store/records.h"
 #include "tests/support/child_process.h"
+#include "tests/support/published_copies.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 
@@ -270,14 +271,14 @@ TEST_F(MetaPageDamageTest, EveryCallIsRefusedAndNothingWritten) {
   ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
   // The live file, read and written by those who may write the hive; the published copy, read
   // by those who may not.
-  for (const char* file : {"data.mdb", "snapshot.mdb"}) {
-    bool published = std::string(file) == "snapshot.mdb";
-    std::string path = machine_folder() + "/" + file;
+  for (bool published : {false, true}) {
+    std::string path = published ? CurrentCopyPath(machine_folder()) : machine_folder() + "/data.mdb";
+    std::string file = path.substr(path.rfind('/') + 1);
     std::size_t at = 0;
     std::uint64_t id = 0;
     ASSERT_NO_FATAL_FAILURE(FindOlder(path, &at, &id));
     for (const Change& change : kChanges) {
-      SCOPED_TRACE(std::string(file) + ": the older meta page's id " + change.what);
+      SCOPED_TRACE(file + ": the older meta page's id " + change.what);
       ASSERT_TRUE(WriteId(path, at, change.older(id)));
       std::string damaged = ReadAll(path);
       unlink((machine_folder() + "/lock.mdb").c_str());  // as after a restart: nobody has it open
@@ -491,7 +492,7 @@ int CallEverything(bool writes) {
 TEST_F(StoreDamageTest, DamagedPagesNeverEndOrHangTheReader) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to drop to an unprivileged user";
   ASSERT_EQ(chmod(store_folder().c_str(), 0755), 0);
-  const std::string snapshot_path = machine_folder() + "/snapshot.mdb";
+  const std::string snapshot_path = CurrentCopyPath(machine_folder());
   const std::string snapshot = ReadAll(snapshot_path);
   ASSERT_EQ(snapshot.size(), original_.size());
   for (bool published : {false, true}) {

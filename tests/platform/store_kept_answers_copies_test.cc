@@ -13,7 +13,8 @@
 
 #include "platform/registry.h"
 #include "platform/store/hive.h"
-#include "platform/store/published.h"
+#include "platform/store/published_page.h"
+#include "tests/support/published_copies.h"
 #include "tests/platform/kept_answers.h"
 #include "tests/support/child_process.h"
 #include "tests/support/store_helpers.h"
@@ -130,14 +131,9 @@ TEST_F(PublishedHiveTest, ChangeIsSeenByAReaderOfThePublishedCopies) {
   close(done[0]);
 }
 
-// The generation of the machine hive's published copies.
+// The number of the machine hive's current publication, as the published page tells it.
 std::uint64_t PublishedGeneration(const std::string& machine_folder) {
-  std::uint64_t generation = 0;
-  int fd = open((machine_folder + "/" + store::kGenerationFile).c_str(), O_RDONLY);
-  if (fd < 0) return 0;
-  if (pread(fd, &generation, sizeof generation, 0) != sizeof generation) generation = 0;
-  close(fd);
-  return generation;
+  return store::PublicationOf(ReadPublishedWords(machine_folder).sequence);
 }
 
 // A root process lists a key through a handle, forks, and the child drops root: it now reads the

@@ -188,7 +188,7 @@ TEST_F(StoreProcessTest, MachineHiveIsReadableButNotWritableForOtherUsers) {
   for (const char* file : {"data.mdb", "lock.mdb", "writers.lock"}) {
     EXPECT_EQ(ModeOf(machine_folder() + "/" + file), 0600u) << file;
   }
-  for (const char* file : {"snapshot.mdb", "generation"}) {
+  for (const char* file : {"published", "published.1.mdb"}) {
     EXPECT_EQ(ModeOf(machine_folder() + "/" + file), 0644u) << file;
   }
   ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Mine", L"v", L"1"), ERROR_SUCCESS);

@@ -105,7 +105,7 @@ TEST_F(StoreTrustTest, UserWhoMayNotWriteTheMachineHiveCanWriteNothingInItAndSee
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
   EXPECT_EQ(ModeOf(folder), 0755u);
   for (const std::string& name : FilesIn(folder)) {
-    bool published = name.rfind("snapshot.", 0) == 0 || name == "generation";
+    bool published = name.rfind("published", 0) == 0;
     EXPECT_EQ(ModeOf(folder + "/" + name), published ? 0644u : 0600u) << name;
   }
 }
@@ -200,8 +200,9 @@ TEST_F(StoreTrustTest, MembersOfTheInstallersGroupWriteTheMachineHive) {
             0);
   EXPECT_EQ(ModeOf(machine_folder() + "/data.mdb"), 0660u);
   EXPECT_EQ(ModeOf(machine_folder() + "/writers.lock"), 0660u);
-  EXPECT_EQ(ModeOf(machine_folder() + "/generation"), 0664u);
-  EXPECT_EQ(ModeOf(machine_folder() + "/snapshot.mdb"), 0644u);
+  // Every writer of the group rewrites the copies in place.
+  EXPECT_EQ(ModeOf(machine_folder() + "/published"), 0664u);
+  EXPECT_EQ(ModeOf(machine_folder() + "/published.1.mdb"), 0664u);
   EXPECT_EQ(RunInChild([] {
               if (!DropRoot()) return 10;
               return WriteText(HKEY_LOCAL_MACHINE, kKey, L"v", L"2") ? 1 : 0;
@@ -248,12 +249,12 @@ TEST_F(StoreTrustTest, LockFileThatEveryoneMayWriteIsReplaced) {
   EXPECT_EQ(after.st_mode & 07777, 0600u);
 }
 
-// A writer killed while making the generation file leaves it short; the next writer completes it
+// A writer killed while making the published page leaves it short; the next writer completes it
 // rather than find the hive damaged, and readers see the next change.
-TEST_F(StoreTrustTest, GenerationFileLeftShortIsCompletedByTheNextWriter) {
+TEST_F(StoreTrustTest, PublishedPageLeftShortIsCompletedByTheNextWriter) {
   ASSERT_EQ(RunInChild([] { return WriteText(HKEY_LOCAL_MACHINE, kKey, L"v", L"1") ? 1 : 0; }),
             0);
-  ASSERT_EQ(truncate((machine_folder() + "/generation").c_str(), 0), 0);
+  ASSERT_EQ(truncate((machine_folder() + "/published").c_str(), 0), 0);
   ASSERT_EQ(RunInChild([] { return WriteText(HKEY_LOCAL_MACHINE, kKey, L"v", L"2") ? 1 : 0; }),
             0);
   EXPECT_EQ(RunInChild([] {

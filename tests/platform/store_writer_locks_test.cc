@@ -16,6 +16,7 @@
 
 #include "platform/registry.h"
 #include "tests/support/child_process.h"
+#include "tests/support/published_copies.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 
@@ -229,13 +230,14 @@ TEST_F(WriterLocksTest, AWriterWhoseLockFileIsBehindTheDataFileIsRefused) {
 // A member of the writers' group puts a FIFO in place of a file that the hive's readers open:
 // they are refused at once rather than wait in open() for ever.
 TEST_F(WriterLocksTest, AFifoInPlaceOfAPublishedFileIsRefusedAtOnce) {
-  for (const char* file : {"generation", "snapshot.mdb"}) {
+  for (bool page : {true, false}) {
+    const char* file = page ? "published" : "copy";
     SCOPED_TRACE(file);
     std::string store = store_folder() + "/" + file;
     ASSERT_EQ(mkdir(store.c_str(), 0755), 0);
     setenv("ORVANTA_REGISTRY", store.c_str(), 1);
     ASSERT_EQ(RootWritesAndReads(L"1"), 0);
-    std::string path = store + "/machine/" + file;
+    std::string path = page ? store + "/machine/published" : CurrentCopyPath(store + "/machine");
     ASSERT_EQ(unlink(path.c_str()), 0);
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     EXPECT_EQ(RunInChild([] {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/published_copies.h"
 #include "tests/tools/orvreg_run.h"
 
 namespace orvanta::testing {
@@ -34,12 +35,14 @@ class OrvregCheckTest : public OrvregTest {
     return WriteFile(path, bytes) ? changed : 0;
   }
 
-  // The transaction that the generation file says the published copy holds.
-  std::uint64_t PublishedTxnid() {
-    std::string words = ReadFile(MachineFile("generation"));
-    std::uint64_t txnid = 0;
-    if (words.size() >= 2 * sizeof txnid) std::memcpy(&txnid, words.data() + sizeof txnid, 8);
-    return txnid;
+  // The transaction that the published page says the current copy holds.
+  std::uint64_t PublishedTxnid() { return ReadPublishedWords(machine_folder()).txnid; }
+
+  // The published copy current now, and its name.
+  std::string CurrentCopy() { return CurrentCopyPath(machine_folder()); }
+  std::string CopyName() {
+    std::string path = CurrentCopy();
+    return path.substr(path.rfind('/') + 1);
   }
 
   // Sets the transaction id of the older meta page of the file at `path` to what `change` makes of
@@ -89,7 +92,7 @@ TEST_F(OrvregCheckTest, HivesMadeByTheToolAreClean) {
   for (const std::string& file : {MachineFile("data.mdb"), user_folder() + "/data.mdb"}) {
     EXPECT_NE(run.out.find(file + ": format 2, "), std::string::npos) << run.out;
   }
-  bool published = std::filesystem::exists(MachineFile("snapshot.mdb"));
+  bool published = !CurrentCopy().empty();
   std::size_t files = 0;
   for (std::size_t at = run.out.find(": clean\n"); at != std::string::npos;
        at = run.out.find(": clean\n", at + 1)) {
@@ -119,11 +122,8 @@ TEST_F(OrvregCheckTest, AChangedValueIsNamedByItsKeyAndFailsTheCheck) {
 
 TEST_F(OrvregCheckTest, ADamagedPublishedCopyIsFoundBesideASoundDataFile) {
   ASSERT_NO_FATAL_FAILURE(MakeStore());
-  std::string copy = MachineFile("snapshot.mdb");
-  if (!std::filesystem::exists(copy)) {
-    ASSERT_TRUE(WriteFile(copy, ReadFile(MachineFile("data.mdb"))));
-    ASSERT_EQ(chmod(copy.c_str(), 0644), 0);
-  }
+  std::string copy = CurrentCopy();
+  ASSERT_FALSE(copy.empty());
   ASSERT_GT(ChangeText(copy, "needle text"), 0);
   ToolRun run = Orvreg("check --root HKLM");
   EXPECT_EQ(run.exit_code, 1);
@@ -140,7 +140,8 @@ TEST_F(OrvregCheckTest, ADamagedPublishedCopyIsFoundBesideASoundDataFile) {
 TEST_F(OrvregCheckTest, ChangedMetaPageIdsAreDamageAndTheOtherCopyIsNamedIntact) {
   ASSERT_NO_FATAL_FAILURE(MakeStore());
   const std::string data = MachineFile("data.mdb");
-  const std::string copy = MachineFile("snapshot.mdb");
+  const std::string copy = CurrentCopy();
+  const std::string name = CopyName();
   const std::string last = std::to_string(PublishedTxnid());
   struct Case {
     const char* what;
@@ -149,19 +150,19 @@ TEST_F(OrvregCheckTest, ChangedMetaPageIdsAreDamageAndTheOtherCopyIsNamedIntact)
     std::string says;  // the line about the two copies
   } const cases[] = {
       {"raised by 2", false, [](std::uint64_t id) { return id + 2; },
-       "data.mdb: damaged; snapshot.mdb: intact, holds transaction " + last +
+       "data.mdb: damaged; " + name + ": intact, holds transaction " + last +
            ", the last one published"},
       {"raised far", false, [](std::uint64_t id) { return id + (std::uint64_t{1} << 40); },
-       "data.mdb: damaged; snapshot.mdb: intact, holds transaction " + last +
+       "data.mdb: damaged; " + name + ": intact, holds transaction " + last +
            ", the last one published"},
       {"lowered", false, [](std::uint64_t id) { return id - 1; },
-       "data.mdb: damaged; snapshot.mdb: intact, holds transaction " + last +
+       "data.mdb: damaged; " + name + ": intact, holds transaction " + last +
            ", the last one published"},
       {"raised by 2", true, [](std::uint64_t id) { return id + 2; },
-       "snapshot.mdb: damaged; data.mdb: intact, holds transaction " + last +
+       name + ": damaged; data.mdb: intact, holds transaction " + last +
            ", the last commit; the next change to the hive publishes a new copy"},
       {"lowered", true, [](std::uint64_t id) { return id - 1; },
-       "snapshot.mdb: damaged; data.mdb: intact, holds transaction " + last +
+       name + ": damaged; data.mdb: intact, holds transaction " + last +
            ", the last commit; the next change to the hive publishes a new copy"},
   };
   for (const Case& c : cases) {
@@ -186,13 +187,14 @@ TEST_F(OrvregCheckTest, ChangedMetaPageIdsAreDamageAndTheOtherCopyIsNamedIntact)
 TEST_F(OrvregCheckTest, SaysHowNewTheIntactCopyIsOrNothingWhenBothAreDamaged) {
   ASSERT_NO_FATAL_FAILURE(MakeStore());
   const std::string data = MachineFile("data.mdb");
-  const std::string copy = MachineFile("snapshot.mdb");
-  const std::string generation = MachineFile("generation");
-  // The files as they were, then the live file one commit on: with the copy and generation of
+  const std::string copy = CurrentCopy();
+  const std::string name = CopyName();
+  const std::string page = MachineFile("published");
+  // The files as they were, then the live file one commit on: with the copy and published page of
   // before, it is ahead of its copy, as when a publication failed.
   const std::string before = ReadFile(data);
   const std::string copy_before = ReadFile(copy);
-  const std::string generation_before = ReadFile(generation);
+  const std::string page_before = ReadFile(page);
   const std::string published = std::to_string(PublishedTxnid());
   ASSERT_EQ(Orvreg("set 'HKLM\\Software\\Orvanta\\Probe' Later --type REG_SZ x").exit_code, 0);
   const std::string ahead = ReadFile(data);
@@ -204,10 +206,10 @@ TEST_F(OrvregCheckTest, SaysHowNewTheIntactCopyIsOrNothingWhenBothAreDamaged) {
     std::string says;  // "": no line about the two copies
   } const cases[] = {
       {"the copy holds the last commit", &before, false,
-       "data.mdb: damaged; snapshot.mdb: intact, holds transaction " + published +
+       "data.mdb: damaged; " + name + ": intact, holds transaction " + published +
            ", the last commit"},
       {"the copy is one commit behind", &ahead, false,
-       "data.mdb: damaged; snapshot.mdb: intact, holds an older state (transaction " + published +
+       "data.mdb: damaged; " + name + ": intact, holds an older state (transaction " + published +
            " of " + last + ")"},
       {"both damaged", &before, true, ""},
   };
@@ -215,7 +217,7 @@ TEST_F(OrvregCheckTest, SaysHowNewTheIntactCopyIsOrNothingWhenBothAreDamaged) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WriteFile(data, *c.live));
     ASSERT_TRUE(WriteFile(copy, copy_before));
-    ASSERT_TRUE(WriteFile(generation, generation_before));
+    ASSERT_TRUE(WriteFile(page, page_before));
     ASSERT_GT(ChangeText(data, "needle text"), 0);
     if (c.copy_damaged) {
       ASSERT_GT(ChangeText(copy, "needle text"), 0);

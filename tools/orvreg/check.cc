@@ -12,6 +12,7 @@
 #include "platform/store/hive_files.h"
 #include "platform/store/hive_location.h"
 #include "platform/store/published.h"
+#include "platform/store/published_page.h"
 #include "platform/store/verify.h"
 #include "platform/text/utf16.h"
 #include "tools/orvreg/check_copies.h"
@@ -24,8 +25,9 @@ namespace {
 
 namespace store = orvanta::store;
 
-// The files of a hive that hold its settings: the live one and the machine hive's published copy.
-constexpr const char* kHiveFiles[] = {store::kDataFile, store::kSnapshotFile};
+// The files of a hive that hold its settings: the live one and the machine hive's current
+// published copy.
+constexpr std::size_t kHiveFiles = 2;
 
 struct Tally {
   std::uint64_t files = 0;   // files checked
@@ -111,17 +113,29 @@ void CheckHive(store::Root root, Tally* tally) {
   bool any = false;
   // The live environment is for its writers alone; the others read, and check, what is published.
   bool live_closed = folder.shared() && !folder.MayWrite();
-  store::HiveReport reports[std::size(kHiveFiles)];
-  bool read[std::size(kHiveFiles)] = {};
-  for (std::size_t i = 0; i < std::size(kHiveFiles); ++i) {
-    const char* file = kHiveFiles[i];
-    if (live_closed && file == std::string_view(store::kDataFile) && folder.Has(file)) {
+  store::PublishedPage page;
+  bool published = folder.shared() && page.Open(folder, false, &problem) == ERROR_SUCCESS &&
+                   store::PublicationOf(page.Sequence()) != 0;
+  store::HiveReport reports[kHiveFiles];
+  bool read[kHiveFiles] = {};
+  std::string copy_file;
+  for (std::size_t i = 0; i < kHiveFiles; ++i) {
+    if (i == 1 && !published) break;
+    std::string file = i == 0 ? store::kDataFile : "";
+    if (live_closed && i == 0 && folder.Has(store::kDataFile)) {
       std::printf("%s: %s: readable by the hive's writers alone: its published copy is checked\n",
                   name, Printable(location.folder + "/" + file).c_str());
       any = true;
       continue;
     }
-    status = store::VerifyHiveFile(folder, file, &reports[i], &problem);
+    // A copy that a writer started to rewrite while it was read is read again, as the new one.
+    for (;;) {
+      std::uint64_t sequence = i == 1 ? page.Sequence() : 0;
+      if (i == 1) file = copy_file = store::kCopyFiles[store::CopyOf(store::PublicationOf(sequence))];
+      reports[i] = store::HiveReport{};
+      status = store::VerifyHiveFile(folder, file.c_str(), &reports[i], &problem);
+      if (i == 0 || store::StayedWhole(sequence, page.SequenceAfterReads())) break;
+    }
     if (status == ERROR_FILE_NOT_FOUND) continue;
     any = true;
     ++tally->files;
@@ -135,13 +149,8 @@ void CheckHive(store::Root root, Tally* tally) {
     PrintReport(name, location.folder + "/" + file, reports[i]);
   }
   if (!any) std::printf("%s: %s: no hive (nothing stored yet)\n", name, shown.c_str());
-  if (read[0] && read[1]) {  // the live file and the published copy, as kHiveFiles lists them
-    store::Generation generation;
-    std::optional<std::uint64_t> last_published;
-    if (generation.Open(folder, false, &problem) == ERROR_SUCCESS) {
-      last_published = generation.PublishedTxnid();
-    }
-    std::string intact = IntactCopy(reports[0], reports[1], last_published);
+  if (read[0] && read[1]) {
+    std::string intact = IntactCopy(reports[0], reports[1], copy_file, page.PublishedTxnid());
     if (!intact.empty()) std::printf("%s: %s\n", name, intact.c_str());
   }
 }

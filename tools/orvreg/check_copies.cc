@@ -1,7 +1,6 @@
 #include "tools/orvreg/check_copies.h"
 
 #include "platform/store/hive_files.h"
-#include "platform/store/published.h"
 
 namespace orvreg {
 namespace {
@@ -36,9 +35,8 @@ std::string CopyAge(std::uint64_t held, const store::HiveReport& live,
 }  // namespace
 
 std::string IntactCopy(const store::HiveReport& live, const store::HiveReport& published,
-                       std::optional<std::uint64_t> last_published) {
+                       const std::string& copy, std::optional<std::uint64_t> last_published) {
   std::string live_file = store::kDataFile;
-  std::string copy = store::kSnapshotFile;
   if (Damaged(live) && published.clean()) {
     return live_file + ": damaged; " + copy + ": intact, " +
            CopyAge(published.txnid, live, last_published);

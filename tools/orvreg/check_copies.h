@@ -13,10 +13,11 @@
 namespace orvreg {
 
 // The words for a hive whose live file and published copy were both checked, as `live` and
-// `published`; "" unless one of them is damaged and the other clean. `last_published` is the
-// transaction that the generation file says was published last, none when it cannot be read.
+// `published` (the copy current when it was read, `copy_file`); "" unless one of them is damaged
+// and the other clean. `last_published` is the transaction that the published page says its
+// copy holds.
 std::string IntactCopy(const orvanta::store::HiveReport& live,
-                       const orvanta::store::HiveReport& published,
+                       const orvanta::store::HiveReport& published, const std::string& copy_file,
                        std::optional<std::uint64_t> last_published);
 
 }  // namespace orvreg

@@ -1,5 +1,5 @@
 // How orvreg watch sleeps until the store may have changed below its key, on each platform: on
-// Linux inotify on the hive's files (the data file, or snapshot.mdb for users who read the
+// Linux inotify on the hive's files (the data file, or the published copies for users who read the
 // published copies) and a signalfd for SIGINT and SIGTERM; on Windows RegNotifyChangeKeyValue and
 // the console's Ctrl+C, Ctrl+Break and close events. Neither polls in a loop.
 #ifndef ORVANTA_TOOLS_ORVREG_WATCH_WAIT_H_

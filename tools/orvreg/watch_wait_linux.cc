@@ -1,6 +1,6 @@
 // A commit writes the hive's data file, and a publication of the machine hive for the users who
-// may not write it renames a new snapshot.mdb into place; inotify wakes the tool on either, and
-// the key is read again when the hive's state moved. SIGINT and SIGTERM come through a signalfd.
+// may not write it writes one of its published copies; inotify wakes the tool on either, and the
+// key is read again when the hive's state moved. SIGINT and SIGTERM come through a signalfd.
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -14,7 +14,7 @@
 
 #include "platform/store/hive.h"
 #include "platform/store/hive_location.h"
-#include "platform/store/published.h"
+#include "platform/store/published_page.h"
 #include "tools/orvreg/watch_wait.h"
 
 namespace orvreg {
@@ -24,8 +24,8 @@ namespace store = orvanta::store;
 
 constexpr char kDataFile[] = "data.mdb";
 
-// A publication raises the generation (through a shared map, which inotify does not see) just
-// after it renames the copy into place, a hive that is being made may not read yet, and readers
+// A publication makes its copy current (through the published page, a shared map, which inotify
+// does not see) just after it writes the copy, a hive that is being made may not read yet, and readers
 // get a commit a moment after the data file names it: after such a wake the state is looked at
 // again this often, for a while, until it moved or read.
 constexpr int kRecheckMs = 20;
@@ -41,7 +41,7 @@ std::uint64_t StateThatReadsSee(store::Hive& hive) {
     seen = tx.SnapshotId();
     return ERROR_SUCCESS;
   });
-  // Readers of published copies move to a new one as soon as the generation moves.
+  // Readers of published copies move to the other one as soon as the published page says so.
   return seen != 0 ? seen : hive.Version();
 }
 
@@ -67,8 +67,8 @@ bool TellsOfChange(const char* buffer, ssize_t size, bool* publication) {
     const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
     at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     std::string name = event->len > 0 ? event->name : "";
-    if (name == kDataFile || name == store::kGenerationFile) change = true;
-    if (name == store::kSnapshotFile) change = *publication = true;
+    if (name == kDataFile || name == store::kPublishedFile) change = true;
+    if (name == store::kCopyFiles[0] || name == store::kCopyFiles[1]) change = *publication = true;
   }
   return change;
 }
