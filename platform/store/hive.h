@@ -3,8 +3,9 @@
 // The hive is opened on first use, after its folder and files have been checked (hive_files.h).
 // One that does not exist yet reads as empty and is laid out by the first write. A process that
 // may write a hive uses its live environment; so does every user of their own hive. A user who
-// may not write the machine hive reads the copies that its writers publish (published.h), and
-// never touches a file that it could use to disturb anyone else. After a fork the child opens its
+// may not write the machine hive reads the copies that its writers publish (published_page.h),
+// reads again when a writer rewrote the copy while it read, and never touches a file that it could
+// use to disturb anyone else. After a fork the child opens its
 // hives anew: LMDB environments must not be used across fork().
 //
 // Every registry call is one transaction: a read renews a reusable read transaction (no

@@ -97,11 +97,9 @@ mode_t HiveFolder::FileMode(OpenedBy by) const {
     case OpenedBy::kWriters:
       return group ? 0660 : 0600;
     case OpenedBy::kAll:
-      return group ? 0664 : 0644;
-    case OpenedBy::kReaders:
       break;
   }
-  return 0644;
+  return group ? 0664 : 0644;
 }
 
 int HiveFolder::OpenFile(const char* name, int flags, OpenedBy by, files::Problem* problem,

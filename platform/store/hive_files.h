@@ -7,8 +7,9 @@
 // openat on the checked folder, never by path.
 //
 //   shared (machine) hive    folder 0755; the live environment (data.mdb, lock.mdb, writers.lock)
-//                            0600; what its readers open (snapshot.mdb, generation) 0644; with
-//                            an installer's group: folder 2775, live files 0660, generation 0664
+//                            0600; what its readers open (published, published.0.mdb,
+//                            published.1.mdb) 0644; with an installer's group: folder 2775, live
+//                            files 0660, published files 0664 (every writer rewrites them)
 //   private (user) hive      folder 0700, files 0600
 //
 // Nobody who may not write a hive can open a file of its live environment, so nobody who may not
@@ -49,8 +50,7 @@ FileId IdOf(const struct stat& info);
 // Who opens a file of the hive, which decides the mode it is made with.
 enum class OpenedBy {
   kWriters,  // the live environment: its writers alone
-  kAll,      // written by the writers, read by everyone (the generation)
-  kReaders,  // made by a writer once, then only read by everyone (the published copies)
+  kAll,      // written by the writers, read by everyone (the published page and copies)
 };
 
 // A refused check or a failed call as an error code (ERROR_ACCESS_DENIED for a check), with its

@@ -96,7 +96,7 @@ LONG ReadAndVerify(int fd, const std::string& path, HiveReport* report, std::str
 LONG VerifyHiveFile(const HiveFolder& folder, const char* name, HiveReport* report,
                     std::string* problem) {
   files::Problem refused;
-  int fd = folder.OpenFile(name, O_RDONLY, OpenedBy::kReaders, &refused);
+  int fd = folder.OpenFile(name, O_RDONLY, OpenedBy::kAll, &refused);
   if (fd < 0) {
     if (refused.error == ENOENT) return ERROR_FILE_NOT_FOUND;
     *problem = refused.text;
