@@ -1,11 +1,13 @@
-// What writing device records costs, each figure a ratio of two times measured in the same run.
+// What writing device records costs.
 //
 //   record   AddOrReplaceDeviceInfo of one device of 17 values in a machine hive of 2,000 devices
 //            (the device rewritten, its texts changed each time), against RegSetValueExW of one
 //            value on an open key of a user hive of the same devices: one durable commit that
-//            publishes nothing, which a record written in one commit cannot beat
+//            publishes nothing, which a record written in one commit cannot beat; a ratio of two
+//            times measured in the same run
 //   fill     AddOrReplaceDeviceInfo of 2,000 devices, one after another, into an empty machine
-//            hive, against 2,000 of those user-hive writes (the fill's seconds are printed too)
+//            hive: its seconds, which is what an installer waits for, judged as such, and against
+//            2,000 of those user-hive writes
 //
 // The hives are written in one batch by a child process (bench/support/bench_hive.h); each
 // measurement runs in a child of its own, the fill in a store of its own.
@@ -120,6 +122,11 @@ int main(int argc, char** argv) {
               user_write * 1e3, kDevices, fill);
   bench::PrintRatio("record", record, user_write, 2.0,
                     "AddOrReplaceDeviceInfo in 2,000 devices / one user-hive write");
+  constexpr double kFillTarget = 16;
+  std::printf(
+      "%-20s: %6.2f s (target <= %.0f s) %s  [%d AddOrReplaceDeviceInfo into an empty "
+      "machine hive]\n",
+      "fill", fill, kFillTarget, fill <= kFillTarget ? "met" : "MISSED", kDevices);
   std::printf("ratio fill: %.2f [2,000 AddOrReplaceDeviceInfo / 2,000 user-hive writes]\n",
               fill / (user_write * kDevices));
   return 0;

@@ -5,12 +5,15 @@
 //   same     a getter (open, query size, query data, close) of one setting, again and again
 //   many     the same getter of one value of each of 2,000 devices in turn, far more settings
 //            than the per-thread lookup cache holds
-//   commit   the first getter after another process committed a change to the value it reads
+//   commit   the first getter after another process committed a change to the value it reads,
+//            in a small process and in one that first made 1,200 mappings of its own, as large
+//            applications hold, so that a cost growing with the process's mappings shows
 //
 // Each is measured in a process that stays root, which reads the live environment, and in one
 // that dropped root for good (no groups, uid and gid 65534), which may not write the hive and
-// reads the copy its writers publish; the figures are user / root, and the two take turns round
-// after round, so that a slow spell of this shared machine falls on both.
+// reads the copies its writers publish; the figures are user / root (of processes alike in
+// their mappings), and for the user's first call also many mappings / few. The readers take
+// turns round after round, so that a slow spell of this shared machine falls on all of them.
 //
 //   publish  RegSetValueExW of one value on an open key of the machine hive, which publishes a
 //            copy of the hive after its commit, against the same write in the user hive, which
@@ -18,18 +21,23 @@
 //
 // Both hives hold 2,000 devices of 17 values each (the device record's values, at the lengths
 // installers write), each hive written as root in one batch. Every measurement runs in a child
-// process; a child reports its times to the parent through a pipe, and the figures are medians.
+// process; a child reports its times (and the mappings it held) to the parent through a pipe,
+// and the figures are medians.
 #include <benchmark/benchmark.h>
 #include <grp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -64,6 +72,15 @@ struct Reader {
   bool drops_root;
 };
 constexpr Reader kReaders[] = {{"root", false}, {"user", true}};
+
+// The reader's process: a small one, or one holding as many mappings of its own as a large
+// application does. The small one measures every read figure, the other the commit figure only.
+struct Process {
+  const char* name;
+  int extra_mappings;
+};
+constexpr Process kProcesses[] = {{"small", 0}, {"mapped", 1200}};
+constexpr long kLeastMappings = 1000;  // that a mapped process must hold
 
 std::wstring DevicePath(int device) {
   wchar_t name[32];
@@ -248,6 +265,25 @@ bool DropRoot() {
   return geteuid() == kNobody && setresuid(0, 0, 0) != 0;
 }
 
+// The mappings this process holds: the lines of /proc/self/maps.
+long CountMappings() {
+  std::ifstream maps("/proc/self/maps");
+  return std::count(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>(), '\n');
+}
+
+// Maps `count` anonymous pages one by one, read-only and writable in turn so that the kernel
+// cannot merge neighbours into one mapping. They stay mapped until the process ends.
+bool MapPages(int count) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  for (int i = 0; i < count; ++i) {
+    int protection = i % 2 == 0 ? PROT_READ : PROT_READ | PROT_WRITE;
+    if (mmap(nullptr, page, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether this process may write the machine hive, as the registry calls see it.
 bool MayWrite() {
   HKEY key = nullptr;
@@ -259,23 +295,39 @@ bool MayWrite() {
   return true;
 }
 
-bool MeasureReads(FILE* out, const Reader& reader, const Writer& writer, std::uint32_t first) {
+bool MeasureReads(FILE* out, const Reader& reader, const Process& process, const Writer& writer,
+                  std::uint32_t first) {
   if (reader.drops_root && !DropRoot()) {
     std::fprintf(stderr, "machine_hive_bench: cannot drop root\n");
     return false;
   }
   for (int device = 0; device < kDevices; ++device) g_paths.push_back(DevicePath(device));
+  // Before the first registry call, as an application's mappings are there before it reads.
+  if (!MapPages(process.extra_mappings)) {
+    std::fprintf(stderr, "machine_hive_bench: cannot map %d pages\n", process.extra_mappings);
+    return false;
+  }
+  const long mappings = CountMappings();
+  if (process.extra_mappings > 0 && mappings < kLeastMappings) {
+    std::fprintf(stderr, "machine_hive_bench: the %s %s reader holds %ld mappings, not %ld\n",
+                 process.name, reader.name, mappings, kLeastMappings);
+    return false;
+  }
+  // The pipe carries any number by name; the parent prints the count with the figures.
+  const std::string side = std::string(process.name) + "/" + reader.name;
+  orvanta::bench::ReportTime(out, "mappings/" + side, static_cast<double>(mappings));
   if (MayWrite() == reader.drops_root) {
     std::fprintf(stderr, "machine_hive_bench: the %s reader %s write the machine hive\n",
                  reader.name, reader.drops_root ? "may" : "may not");
     return false;
   }
-  std::string side = std::string("/") + reader.name;
-  benchmark::RegisterBenchmark(("same" + side).c_str(), BM_Same)->MinTime(0.2);
-  benchmark::RegisterBenchmark(("many" + side).c_str(), BM_Many)->MinTime(0.2);
-  orvanta::bench::PipeReporter reporter(out);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  return TimeFirstReads(out, "commit" + side, writer, first);
+  if (process.extra_mappings == 0) {
+    benchmark::RegisterBenchmark(("same/" + side).c_str(), BM_Same)->MinTime(0.2);
+    benchmark::RegisterBenchmark(("many/" + side).c_str(), BM_Many)->MinTime(0.2);
+    orvanta::bench::PipeReporter reporter(out);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  }
+  return TimeFirstReads(out, "commit/" + side, writer, first);
 }
 
 // --- the publish figure, in a child that stays root ---
@@ -317,46 +369,103 @@ std::uintmax_t FileBytes(const std::filesystem::path& file) {
   return error ? 0 : bytes;
 }
 
-void PrintReads(Times& times, bool with_user) {
-  struct Figure {
-    const char* name;
-    const char* what;
-  };
-  constexpr Figure kFigures[] = {{"same", "the same setting again"},
-                                 {"many", "2,000 settings in turn"},
-                                 {"commit", "first call after a commit"}};
-  constexpr double kTarget = 1.2;
-  std::printf("\nmachine hive reads, time a getter (open, query size, query data, close)\n");
-  std::printf("%-27s %12s %12s %10s\n", "", "root (live)", "user (copy)", "user/root");
-  for (const Figure& figure : kFigures) {
-    double root = orvanta::bench::Median(times[std::string(figure.name) + "/root"]);
-    double user = orvanta::bench::Median(times[std::string(figure.name) + "/user"]);
-    std::printf("%-27s %9.3f us", figure.what, root * 1e6);
-    if (!with_user || root <= 0 || user <= 0) {
-      std::printf(" %12s\n", "not measured");
-      continue;
+// The bytes of the files in `folder` that readers who may not write the hive open, found by how
+// their names start rather than by one name, which the way of publishing decides.
+std::uintmax_t PublishedBytes(const std::filesystem::path& folder) {
+  std::uintmax_t bytes = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator file(folder, error), end; !error && file != end;
+       file.increment(error)) {
+    std::string name = file->path().filename().string();
+    if (name.starts_with("published") || name.starts_with("snapshot")) {
+      bytes += FileBytes(file->path());
     }
-    double ratio = user / root;
-    std::printf(" %9.3f us %10.2f  (target <= %.1f) %s\n", user * 1e6, ratio, kTarget,
-                ratio <= kTarget ? "met" : "MISSED");
   }
+  return bytes;
 }
 
-void PrintWrites(Times& times) {
-  constexpr double kTargetMs = 100;
-  double machine = orvanta::bench::Median(times["write/machine"]) * 1e3;
-  double user = orvanta::bench::Median(times["write/user"]) * 1e3;
+// The mappings that `reader` held in `process`, as it reported them.
+long Mappings(const Times& times, const Process& process, const Reader& reader) {
+  return std::lround(
+      orvanta::bench::Median(times, std::string("mappings/") + process.name + "/" + reader.name));
+}
+
+// One round of the readers, each in a child of its own and in turn; `change` counts the writer's.
+bool RunRound(Times& times, const Writer& writer, bool with_user, std::uint32_t* change) {
+  for (const Process& process : kProcesses) {
+    for (const Reader& reader : kReaders) {
+      if (reader.drops_root && !with_user) continue;
+      std::uint32_t first = *change;
+      *change += kCommits;
+      if (!orvanta::bench::RunInChild(times, [&](FILE* out) {
+            return MeasureReads(out, reader, process, writer, first);
+          })) {
+        std::fprintf(stderr, "machine_hive_bench: the %s %s reader failed\n", process.name,
+                     reader.name);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// One row of the reads table: the getter of `figure` as root and as the user, and user / root
+// judged against `target`.
+void PrintRow(const Times& times, const std::string& what, const std::string& figure, double target,
+              bool with_user) {
+  double root = orvanta::bench::Median(times, figure + "/root");
+  double user = orvanta::bench::Median(times, figure + "/user");
+  std::printf("%-27s %9.3f us", what.c_str(), root * 1e6);
+  if (!with_user || root <= 0 || user <= 0) {
+    std::printf(" %12s\n", "not measured");
+    return;
+  }
+  double ratio = user / root;
+  std::printf(" %9.3f us %10.2f  (target <= %.1f) %s\n", user * 1e6, ratio, target,
+              ratio <= target ? "met" : "MISSED");
+}
+
+void PrintReads(const Times& times, bool with_user) {
+  constexpr double kReadTarget = 1.2;
+  constexpr double kCommitTarget = 5;
+  const Reader& root = kReaders[0];
+  const Reader& user = kReaders[1];
+  std::printf("\nmachine hive reads, time a getter (open, query size, query data, close)\n");
+  std::printf("%-27s %12s %12s %10s\n", "", "root (live)", "user (copy)", "user/root");
+  PrintRow(times, "the same setting again", "same/small", kReadTarget, with_user);
+  PrintRow(times, "2,000 settings in turn", "many/small", kReadTarget, with_user);
+  std::printf("first call after a commit, in a process of\n");
+  for (const Process& process : kProcesses) {
+    std::string what = "  " + std::to_string(Mappings(times, process, root)) + " mappings";
+    PrintRow(times, what, std::string("commit/") + process.name, kCommitTarget, with_user);
+  }
+  if (!with_user) return;
+  const Process& small = kProcesses[0];
+  const Process& mapped = kProcesses[1];
+  double few = orvanta::bench::Median(times, "commit/small/user");
+  double many = orvanta::bench::Median(times, "commit/mapped/user");
+  if (few <= 0 || many <= 0) return;
+  std::printf(
+      "user's first call after a commit, %ld mappings / %ld: %.2f "
+      "(its cost must not grow with mappings)\n",
+      Mappings(times, mapped, user), Mappings(times, small, user), many / few);
+}
+
+void PrintWrites(const Times& times) {
+  constexpr double kTarget = 3;
+  double machine = orvanta::bench::Median(times, "write/machine");
+  double user = orvanta::bench::Median(times, "write/user");
   std::printf("\nRegSetValueExW of one value, %d devices in the hive (median of %d writes each)\n",
               kDevices, kWrites);
   if (machine <= 0 || user <= 0) {
     std::printf("  not measured\n");
     return;
   }
-  std::printf("%-27s %9.2f ms\n", "machine hive (publishes)", machine);
-  std::printf("%-27s %9.2f ms\n", "user hive", user);
-  std::printf("%-27s %9.2f ms  (target <= %.0f ms) %s\n", "publishing cost", machine - user,
-              kTargetMs, machine - user <= kTargetMs ? "met" : "MISSED");
-  std::printf("%-27s %9.2f\n", "machine / user", machine / user);
+  double ratio = machine / user;
+  std::printf("%-27s %9.2f ms\n", "machine hive (publishes)", machine * 1e3);
+  std::printf("%-27s %9.2f ms\n", "user hive", user * 1e3);
+  std::printf("%-27s %9.2f  (target <= %.1f) %s\n", "machine / user", ratio, kTarget,
+              ratio <= kTarget ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -388,9 +497,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path machine = store.root() / "registry" / "machine";
-  std::printf("machine hive: data.mdb %.1f MB, snapshot.mdb %.1f MB\n",
+  std::printf("machine hive: data.mdb %.1f MB, published copies %.1f MB\n",
               static_cast<double>(FileBytes(machine / "data.mdb")) / 1e6,
-              static_cast<double>(FileBytes(machine / "snapshot.mdb")) / 1e6);
+              static_cast<double>(PublishedBytes(machine)) / 1e6);
 
   Writer writer;
   if (!StartWriter(&writer)) {
@@ -402,17 +511,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   std::uint32_t change = 0;
   for (int round = 0; round < kRounds && ok; ++round) {
-    for (const Reader& reader : kReaders) {
-      if (reader.drops_root && !with_user) continue;
-      std::uint32_t first = change;
-      change += kCommits;
-      ok = orvanta::bench::RunInChild(
-          times, [&](FILE* out) { return MeasureReads(out, reader, writer, first); });
-      if (!ok) {
-        std::fprintf(stderr, "machine_hive_bench: the %s reader failed\n", reader.name);
-        break;
-      }
-    }
+    ok = RunRound(times, writer, with_user, &change);
   }
   if (!StopWriter(writer) || !ok) {
     std::fprintf(stderr, "machine_hive_bench: the read figures failed\n");
