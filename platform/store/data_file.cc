@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/store/meta_pages.h"
+#include "platform/store/unwritten_pages.h"
 
 namespace orvanta::store {
 namespace {
@@ -190,7 +191,10 @@ LONG CheckDataFile(int fd, const std::string& path, MetaPage* meta, std::string*
   } else {
     needed = ~std::uint64_t{0};
   }
-  if (file_size < needed) {
+  // Pages that a commit took and let go again are never written: a file may end before them.
+  if (file_size < needed &&
+      (file_size % meta->page_size != 0 ||
+       !PagesPastTheEndAreFree(fd, *meta, file_size / meta->page_size))) {
     char text[160];
     std::snprintf(text, sizeof text,
                   ": truncated or damaged: %llu bytes, its meta page says at least %llu",

@@ -1,6 +1,7 @@
 // What an LMDB data file says of itself in its two meta pages, read with pread and checked before
 // the file is ever mapped: a file shorter than its meta pages say would end in SIGBUS on the first
-// touch of a missing page, so it is refused instead.
+// touch of a missing page, so it is refused instead, unless the pages it lacks are free pages that
+// were never written (unwritten_pages.h).
 //
 // The layout (LMDB's, on a 64-bit machine; integers in the machine's byte order): a page starts
 // with a 16-byte header (u64 page number, u16 padding, u16 flags, u16 lower and u16 upper bound).
@@ -138,7 +139,8 @@ std::uint64_t OverflowPageOf(const unsigned char* page, const PageNode& node);
 std::uint64_t OverflowPagesFor(std::uint64_t size, std::uint32_t page_size);
 
 // Checks the data file open as `fd` (named `path` in messages): both meta pages valid and as
-// LMDB's commits leave them (meta_pages.h), and the file as long as the current one says it is.
+// LMDB's commits leave them (meta_pages.h), and the file as long as the current one says it is,
+// or ending early before free pages alone.
 // ERROR_FILE_NOT_FOUND for an empty file (a hive that LMDB has not laid out yet), ERROR_BADDB with
 // `problem` for anything wrong (ERROR_NOT_ENOUGH_MEMORY when it could not be checked), else
 // ERROR_SUCCESS with `meta` filled.

@@ -178,6 +178,9 @@ LONG Hive::OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool crea
   if (status == ERROR_SUCCESS) status = ReadFormatAtOpen(o);
   // Laid out by a writer that has not committed its first transaction yet: nothing to read.
   if (status == ERROR_SUCCESS && o.format == kNoFormat && !writable) return ERROR_FILE_NOT_FOUND;
+  if (status == ERROR_SUCCESS && writable && o.format != kNoFormat) {
+    status = CoverPagesInUse(o.env, o.data_fd);
+  }
   if (status == ERROR_SUCCESS) status = PublishIfBehind(o);
   if (status != ERROR_SUCCESS) return o.problem.empty() ? status : Fail(std::move(o.problem), status);
 
@@ -346,13 +349,12 @@ LONG Hive::CheckLiveState(MDB_txn* txn, bool writing, TxContext* context) {
   if (id != checked_txnid_.load(std::memory_order_relaxed)) {
     MDB_envinfo info;
     if (int rc = contained::EnvInfo(env_, &info)) return TranslateError(rc, Direction::kRead);
+    // The file may end before the last page in use (pages that a commit took and let go again are
+    // never written, until its writer lengthens the file): what lies past its end is not read.
     std::uint64_t needed = (std::uint64_t{info.me_last_pgno} + 1) * page_size_;
     if (needed > checked_bytes_.load(std::memory_order_relaxed)) {
       struct stat now;
-      if (fstat(data_fd_, &now) != 0 || static_cast<std::uint64_t>(now.st_size) < needed) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return Fail(folder_->path() + "/" + kDataFile + ": truncated while in use", ERROR_BADDB);
-      }
+      if (fstat(data_fd_, &now) != 0) return TranslateError(errno, Direction::kRead);
       checked_bytes_.store(static_cast<std::uint64_t>(now.st_size), std::memory_order_relaxed);
     }
     if (!writing) checked_txnid_.store(id, std::memory_order_relaxed);
@@ -550,6 +552,8 @@ LONG Hive::Commit(WriteLease* lease) {
   if (rc != contained::kDamaged) lease->txn = nullptr;
   if (rc != 0) return TranslateError(rc, Direction::kWrite);
   if (lease->upgrades) format_.store(kFormatVersion, std::memory_order_release);
+  // Failing, it leaves the file as LMDB left it, which reads as well; the next commit tries again.
+  CoverPagesInUse(env_, data_fd_);
   // The change is durable now. Should its publication fail (a full disk), readers who may not
   // write the hive see it with the next publication that succeeds, which the next write, or the
   // next opening by a writer, makes; the write itself is not undone or reported as failed.

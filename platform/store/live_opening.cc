@@ -37,7 +37,8 @@ LiveOpening::~LiveOpening() {
 LONG OpenDataFile(LiveOpening& o, bool create) {
   files::Problem p;
   o.data_fd =
-      o.folder->OpenFile(kDataFile, O_RDONLY | (create ? O_CREAT : 0), OpenedBy::kWriters, &p);
+      o.folder->OpenFile(kDataFile, (o.writable ? O_RDWR : O_RDONLY) | (create ? O_CREAT : 0),
+                         OpenedBy::kWriters, &p);
   if (o.data_fd < 0) return p.error == ENOENT ? ERROR_FILE_NOT_FOUND : Refused(p, &o.problem);
   MetaPage meta;
   LONG checked = CheckDataFile(o.data_fd, o.folder->path() + "/" + kDataFile, &meta, &o.problem);
@@ -112,6 +113,22 @@ LONG ReadFormatAtOpen(LiveOpening& o) {
   if (rc != 0) return Failed(o, "cannot read", rc, TranslateError(rc, Direction::kRead));
   if (status != ERROR_SUCCESS) o.problem = o.folder->path() + why;
   return status;
+}
+
+LONG CoverPagesInUse(MDB_env* env, int data_fd) {
+  MDB_envinfo info;
+  MDB_stat stat;
+  if (int rc = contained::EnvInfo(env, &info); rc != 0 || mdb_env_stat(env, &stat) != 0) {
+    return TranslateError(rc != 0 ? rc : EIO, Direction::kRead);
+  }
+  const auto needed = static_cast<off_t>((std::uint64_t{info.me_last_pgno} + 1) * stat.ms_psize);
+  struct stat file;
+  if (fstat(data_fd, &file) != 0) return TranslateError(errno, Direction::kWrite);
+  if (file.st_size >= needed) return ERROR_SUCCESS;
+  if (ftruncate(data_fd, needed) != 0 || fdatasync(data_fd) != 0) {
+    return TranslateError(errno, Direction::kWrite);
+  }
+  return ERROR_SUCCESS;
 }
 
 LONG PublishIfBehind(LiveOpening& o) {

@@ -55,6 +55,11 @@ LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers)
 // The format, read in a read transaction: opening never waits for a writer.
 LONG ReadFormatAtOpen(LiveOpening& o);
 
+// Writers: lengthens the data file to the last page in use when it is shorter, durably. A commit
+// may take pages and let them go again, which LMDB then never writes, and leave the file ending
+// before them; a file that covers them is one whose length every check can hold to.
+LONG CoverPagesInUse(MDB_env* env, int data_fd);
+
 // A writer that finds the readers' copy behind the hive (nothing published yet, or a writer that
 // died between its commit and its publication) publishes it. No other thread of this process can
 // write before the hive is open; other processes are kept out by the writers' flock.

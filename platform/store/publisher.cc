@@ -188,13 +188,14 @@ LONG Publisher::Publish(MDB_env* env, int data_fd, std::string* problem) {
     return TranslateError(rc != 0 ? rc : EIO, Direction::kRead);
   }
   const std::size_t page_size = stat.ms_psize;
-  const std::uint64_t used = (std::uint64_t{info.me_last_pgno} + 1) * page_size;
-  const std::size_t reserve = std::max<std::size_t>(info.me_mapsize, used);
   struct stat data;
-  if (fstat(data_fd, &data) != 0 || static_cast<std::uint64_t>(data.st_size) < used) {
-    *problem = folder_->path() + "/" + kDataFile + ": shorter than its last page";
-    return ERROR_BADDB;
-  }
+  if (fstat(data_fd, &data) != 0) return TranslateError(errno, Direction::kRead);
+  // Pages past the file's end were never written (a commit took them and let them go again): the
+  // copy ends where the file does.
+  const std::uint64_t used =
+      std::min<std::uint64_t>((std::uint64_t{info.me_last_pgno} + 1) * page_size,
+                              static_cast<std::uint64_t>(data.st_size) / page_size * page_size);
+  const std::size_t reserve = std::max<std::size_t>(info.me_mapsize, used);
   if (LONG status = MapData(data_fd, reserve, problem)) return status;
   const int copy = page_.StartRewrite();
   std::uint64_t bytes = 0;

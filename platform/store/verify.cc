@@ -1,5 +1,6 @@
 #include "platform/store/verify.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -28,9 +29,11 @@ std::uint64_t LoadU64(const char* p) {
 }
 
 // Every page that the free-page tree lists lies within the file, is listed once, and is used by
-// neither tree: LMDB would hand it out again and overwrite what uses it.
+// neither tree: LMDB would hand it out again and overwrite what uses it. Or it lies past the file's
+// end and before the last page in use: a page that a commit took and let go again, never written,
+// marked in `unwritten` (from the file's end on).
 void CheckFreeList(const verify::Image& image, const std::vector<verify::TreeEntry>& entries,
-                   PageClaims* claims, HiveReport* report) {
+                   PageClaims* claims, std::vector<bool>* unwritten, HiveReport* report) {
   for (const verify::TreeEntry& entry : entries) {
     std::size_t slots = entry.data.size() / 8;
     std::uint64_t count = slots == 0 ? 0 : LoadU64(entry.data.data());
@@ -40,6 +43,11 @@ void CheckFreeList(const verify::Image& image, const std::vector<verify::TreeEnt
     }
     for (std::size_t i = 1; i <= count; ++i) {
       std::uint64_t page = LoadU64(entry.data.data() + 8 * i);
+      if (page >= image.file_pages && page <= image.last_page &&
+          page - image.file_pages < unwritten->size()) {
+        (*unwritten)[page - image.file_pages] = true;
+        continue;
+      }
       const char* problem = image.PageProblem(page);
       if (problem == nullptr) {
         switch (claims->Claim(page, PageClaims::Owner::kFreeList)) {
@@ -105,10 +113,6 @@ void Verify(const unsigned char* bytes, std::size_t size, HiveReport* report) {
   }
   if (meta.last_page < kMetaPages - 1) {
     Damage(report, current, "its last page in use is page " + to_string(meta.last_page));
-  } else if (meta.last_page >= file_pages) {
-    Damage(report, current,
-           "it says pages up to " + to_string(meta.last_page) + " are in use, but the file holds " +
-               to_string(file_pages) + ": it was cut short");
   }
   if (meta.main_tree.flags != 0) {
     Damage(report, current,
@@ -127,7 +131,19 @@ void Verify(const unsigned char* bytes, std::size_t size, HiveReport* report) {
                    &main_tree, &report->damages);
   verify::WalkTree(image, meta.free_tree, "free-page tree", true, PageClaims::Owner::kFreeTree,
                    &claims, &free_tree, &report->damages);
-  CheckFreeList(image, free_tree.entries, &claims, report);
+  // The file may end before the last page in use, but only where the pages were never written.
+  std::vector<bool> unwritten(meta.last_page >= file_pages && meta.last_page != kNoPage
+                                  ? std::min<std::uint64_t>(meta.last_page + 1 - file_pages,
+                                                            std::uint64_t{1} << 20)
+                                  : 0);
+  CheckFreeList(image, free_tree.entries, &claims, &unwritten, report);
+  if (meta.last_page != kNoPage && meta.last_page >= file_pages &&
+      (unwritten.size() != meta.last_page + 1 - file_pages ||
+       std::find(unwritten.begin(), unwritten.end(), false) != unwritten.end())) {
+    Damage(report, current,
+           "it says pages up to " + to_string(meta.last_page) + " are in use, but the file holds " +
+               to_string(file_pages) + ": it was cut short");
+  }
   if (second) {
     std::string wrong = MetaPagesProblem(metas[0], metas[1], NewestKey(free_tree.entries));
     report->txnid_known = wrong.empty();

@@ -42,6 +42,12 @@ std::string ReadWhole(const std::string& path) {
   return bytes.str();
 }
 
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bytes;
+  return static_cast<bool>(file.flush());
+}
+
 HiveReport Verify(const std::string& image) {
   return store::VerifyHiveImage(reinterpret_cast<const unsigned char*>(image.data()), image.size());
 }
@@ -253,18 +259,33 @@ TEST_F(HiveVerifyTest, MetaPagesAsLmdbLeavesThemPass) {
   }
 }
 
-// Cut anywhere short of the pages its meta page counts, a file is damaged, never clean.
-TEST_F(HiveVerifyTest, EveryTruncationIsDamage) {
+// Cut anywhere short of the pages its meta page counts, a file is damaged, never clean; unless
+// the cut took only free pages, which a commit that took them and let them go never writes. Which
+// cuts those are, the opening's own walk of the free-page tree tells (unwritten_pages.h): the
+// two must agree.
+TEST_F(HiveVerifyTest, EveryTruncationIsDamageButOfFreePages) {
   std::vector<std::size_t> sizes = {1, store::kMetaBytes - 1, store::kMetaBytes,
                                     layout_.page_size + store::kMetaBytes};
   for (std::size_t page = 1; page < layout_.file_pages; ++page) {
     sizes.push_back(page * layout_.page_size);
     sizes.push_back(page * layout_.page_size + layout_.page_size / 2);
   }
+  const std::string cut_path = store_folder() + "/cut.mdb";
+  std::size_t clean = 0;
   for (std::size_t size : sizes) {
+    ASSERT_TRUE(WriteWhole(cut_path, image_.substr(0, size)));
+    int fd = open(cut_path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    store::MetaPage meta;
+    std::string problem;
+    bool opens = store::CheckDataFile(fd, cut_path, &meta, &problem) == ERROR_SUCCESS;
+    close(fd);
     HiveReport report = Verify(image_.substr(0, size));
-    EXPECT_FALSE(report.clean()) << "cut to " << size << " bytes";
+    EXPECT_EQ(report.clean(), opens) << "cut to " << size << " bytes: " << problem;
+    if (report.clean()) ++clean;
   }
+  // Most cuts take pages in use.
+  EXPECT_LT(clean, sizes.size() / 4);
 }
 
 struct DamageCase {
