@@ -8,6 +8,7 @@
 // On the first failure the notes are played back, last first, all of them even when one cannot be
 // played, and the registry is as it was unless one could not.
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstddef>
 #include <exception>
@@ -460,6 +461,16 @@ LSTATUS CheckWritable(HKEY root) {
     return whole.status() == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
   }
   return software.status() == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// The registry has no call that tells a handle's rights; the kernel keeps them with the handle.
+LSTATUS CheckGranted(HKEY key, REGSAM rights) {
+  if (IsRoot(key)) return ERROR_INVALID_HANDLE;
+  PUBLIC_OBJECT_BASIC_INFORMATION info{};
+  if (!NT_SUCCESS(NtQueryObject(key, ObjectBasicInformation, &info, sizeof info, nullptr))) {
+    return ERROR_INVALID_HANDLE;
+  }
+  return (info.GrantedAccess & rights) == rights ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 std::string DescribeLastFailure(HKEY root) {
