@@ -1,5 +1,6 @@
-// Changes to a root all at once, and what a configuration tool needs to know of a root: the
-// operations beyond the nine (platform/registry.h) that orvreg and installers use.
+// Changes to a root all at once, and what a configuration tool needs to know of a root and of a
+// key's handle: the operations beyond the nine (platform/registry.h) that orvreg, installers and
+// the key object's removals use.
 //
 // On Linux a set of changes is one LMDB transaction. The system registry has none that every
 // Windows (and Wine) offers, so there each change is applied in turn after what it will change is
@@ -88,6 +89,12 @@ LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made,
 
 // ERROR_SUCCESS when this process may change `root`, else why not (ERROR_ACCESS_DENIED).
 LSTATUS CheckWritable(HKEY root);
+
+// ERROR_SUCCESS when the open key `key` (a handle that an open or create returned, not a root) was
+// opened with every one of `rights`, ERROR_ACCESS_DENIED when not, ERROR_INVALID_HANDLE for what
+// is no such handle. A set of changes opens the keys it changes itself, so code that changes a
+// key through one on behalf of a handle asks the handle first, as each operation on it would.
+LSTATUS CheckGranted(HKEY key, REGSAM rights);
 
 // What went wrong the last time `root` could not be opened or changed, for people to read, beyond
 // the error code; empty when there is nothing more to say. On Windows, after a set of changes

@@ -8,6 +8,7 @@
 // On the first failure the notes are played back, last first, all of them even when one cannot be
 // played, and the registry is as it was unless one could not.
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstddef>
 #include <exception>
@@ -57,6 +58,12 @@ LSTATUS CheckChange(const Change& change) {
   return ERROR_SUCCESS;
 }
 
+// A handle that would not close gets a second try, as KeyExists gives its probe's
+// (key_reading_windows.cc): a set of changes must leave none of its own behind.
+void Close(HKEY key) {
+  if (RegCloseKey(key) != ERROR_SUCCESS) RegCloseKey(key);
+}
+
 class OpenKey {
  public:
   OpenKey(HKEY root, const std::wstring& path, REGSAM access) {
@@ -64,7 +71,7 @@ class OpenKey {
     if (status_ != ERROR_SUCCESS) key_ = nullptr;
   }
   ~OpenKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
+    if (key_ != nullptr) Close(key_);
   }
   OpenKey(const OpenKey&) = delete;
   OpenKey& operator=(const OpenKey&) = delete;
@@ -140,7 +147,7 @@ LSTATUS CreateKey(HKEY root, const std::wstring& path) {
   HKEY key = nullptr;
   LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_WRITE, nullptr, &key, nullptr);
-  if (status == ERROR_SUCCESS) RegCloseKey(key);
+  if (status == ERROR_SUCCESS) Close(key);
   return status;
 }
 
@@ -151,7 +158,7 @@ LSTATUS SetValue(HKEY root, const std::wstring& path, const Value& value) {
   if (status != ERROR_SUCCESS) return status;
   status = RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
                           static_cast<DWORD>(value.data.size()));
-  RegCloseKey(key);
+  Close(key);
   return status;
 }
 
@@ -460,6 +467,16 @@ LSTATUS CheckWritable(HKEY root) {
     return whole.status() == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
   }
   return software.status() == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// The registry has no call that tells a handle's rights; the kernel keeps them with the handle.
+LSTATUS CheckGranted(HKEY key, REGSAM rights) {
+  if (IsRoot(key)) return ERROR_INVALID_HANDLE;
+  PUBLIC_OBJECT_BASIC_INFORMATION info{};
+  if (!NT_SUCCESS(NtQueryObject(key, ObjectBasicInformation, &info, sizeof info, nullptr))) {
+    return ERROR_INVALID_HANDLE;
+  }
+  return (info.GrantedAccess & rights) == rights ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 std::string DescribeLastFailure(HKEY root) {

@@ -1,61 +1,34 @@
 // Listing a key's names and removing values and whole sub-trees.
-#include <memory>
-#include <type_traits>
+//
+// A removal is one set of changes (registry/value_writes.h): one commit, all of it or none. What
+// to remove is read on the key's handle first, and the set is made by path after that, so another
+// process may commit in between. The set then removes only what was read: a value or key that
+// came meanwhile stays, as if it came just after the removal, and one that went meanwhile is no
+// failure, as if it went just after.
+#include <optional>
 
 #include "orvanta/regkey.h"
-#include "platform/registry.h"
 #include "platform/failure_boundary.h"
+#include "platform/key_reading.h"
+#include "platform/registry.h"
+#include "platform/registry_changes.h"
 #include "registry/key_frame.h"
 #include "registry/value_io.h"
+#include "registry/value_writes.h"
 
 using orvanta::registry::KeyFrame;
 using orvanta::registry::kReadAccess;
 using orvanta::registry::kReadWriteAccess;
+using orvanta::registry::ValueWrites;
 
 namespace {
 
-// Closes a handle that a removal could not close itself, as a key object closes a handle still
-// held when it is destroyed.
-struct CloseKey {
-  void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using OwnedKey = std::unique_ptr<std::remove_pointer_t<HKEY>, CloseKey>;
-
-// Removes each of `names` in list order with `remove`; the first failure ends it.
-template <typename Remove>
-bool RemoveEach(const CStringArray& names, Remove&& remove) {
-  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-    if (!remove(names[i].GetString())) return false;
-  }
-  return true;
-}
-
-bool EmptyKey(HKEY key);
-
-// Delete's steps on the open key `key`. The sub-key is opened from `key`'s own handle, so a level
-// costs the same few calls however deep it lies.
-bool DeleteName(HKEY key, const wchar_t* name) {
-  if (RegDeleteValueW(key, name) == ERROR_SUCCESS) return true;
-  // No name is no sub-key: as a path it would name this key itself, which would be emptied.
-  if (name == nullptr || *name == L'\0') return false;
-  HKEY opened = nullptr;
-  if (RegOpenKeyExW(key, name, 0, kReadWriteAccess, &opened) != ERROR_SUCCESS) return false;
-  OwnedKey sub_key(opened);
-  if (!EmptyKey(opened)) return false;
-  if (RegCloseKey(opened) != ERROR_SUCCESS) return false;
-  sub_key.release();
-  return RegDeleteKeyW(key, name) == ERROR_SUCCESS;
-}
-
-// DeleteAll's steps on the open key `key`. Recurses as deep as the tree, which the store keeps
-// within its limit of key depth.
-bool EmptyKey(HKEY key) {
-  auto remove = [key](const wchar_t* name) { return DeleteName(key, name); };
-  CStringArray names;
-  orvanta::registry::ListSubKeyNames(key, names);
-  if (!RemoveEach(names, remove)) return false;
-  orvanta::registry::ListValueNames(key, names);
-  return RemoveEach(names, remove);
+// Makes `removals` on the key open as `key`. The set opens the keys it changes itself, so the
+// handle is asked first for the right that each removal made on it would need: a key held open for
+// reading refuses them all.
+bool RemoveOn(HKEY key, const ValueWrites& removals) {
+  return orvanta::platform::CheckGranted(key, KEY_SET_VALUE) == ERROR_SUCCESS &&
+         removals.Apply() == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -75,16 +48,41 @@ int CKRegKey::GetSubvalueNames(CStringArray& names) {
 }
 
 int CKRegKey::Delete(const wchar_t* name) {
-  return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) { return DeleteName(key, name); });
+  return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
+    std::optional<ValueWrites> removal = ValueWrites::Below(*this, nullptr);
+    if (!removal.has_value()) return false;
+    // The value goes before a sub-key of the same name. No name is no sub-key: as a path it would
+    // name this key itself, which would be emptied.
+    if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+      removal->Remove(name);
+    } else if (name != nullptr && *name != L'\0' &&
+               orvanta::platform::KeyExists(key, name) == ERROR_SUCCESS) {
+      removal->RemoveTree(name);
+    } else {
+      return false;
+    }
+    return RemoveOn(key, *removal);
+  });
 }
 
 int CKRegKey::DeleteAll() {
   return orvanta::AtBoundary(0, [this] {
-    auto remove = [this](const wchar_t* name) { return Delete(name) != 0; };
-    CStringArray names;
-    // A listing that fails counts as empty.
-    if (GetSubkeyNames(names) && !RemoveEach(names, remove)) return 0;
-    if (!GetSubvalueNames(names)) return 1;
-    return RemoveEach(names, remove) ? 1 : 0;
+    // The names are listed with read access only: a key that is empty already needs no right to
+    // change it. A listing that fails counts as empty.
+    CStringArray sub_keys, values;
+    if (!GetSubkeyNames(sub_keys)) sub_keys.RemoveAll();
+    if (!GetSubvalueNames(values)) values.RemoveAll();
+    if (sub_keys.IsEmpty() && values.IsEmpty()) return 1;
+    return KeyFrame::Run(*this, kReadWriteAccess, [&](HKEY key) {
+      std::optional<ValueWrites> removals = ValueWrites::Below(*this, nullptr);
+      if (!removals.has_value()) return false;
+      for (INT_PTR i = 0; i < sub_keys.GetSize(); ++i) {
+        removals->RemoveTree(sub_keys[i].GetString());
+      }
+      for (INT_PTR i = 0; i < values.GetSize(); ++i) {
+        removals->Remove(values[i].GetString());
+      }
+      return RemoveOn(key, *removals);
+    });
   });
 }

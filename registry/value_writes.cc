@@ -36,6 +36,18 @@ void ValueWrites::Bin(const wchar_t* name, const void* data, std::size_t size) {
   Add(name, REG_BINARY, Bytes(bytes, bytes + size));
 }
 
+void ValueWrites::Remove(const wchar_t* name) {
+  changes_.push_back(platform::Change{
+      platform::Change::Kind::kDeleteValue, path_, name != nullptr ? name : L"", REG_NONE, {}});
+}
+
+void ValueWrites::RemoveTree(const wchar_t* sub_key) {
+  std::wstring path = path_;
+  KeyFrame::AppendName(sub_key, &path);
+  changes_.push_back(
+      platform::Change{platform::Change::Kind::kDeleteTree, std::move(path), L"", REG_NONE, {}});
+}
+
 LSTATUS ValueWrites::Apply() const { return platform::ApplyChanges(root_, changes_); }
 
 void ValueWrites::Add(const wchar_t* name, DWORD type, Bytes data) {

@@ -1,8 +1,8 @@
-// Several values of one key written together, as one set of changes (platform/registry_changes.h):
-// all of them or none, and one commit (so one publication of the machine hive) for all of them.
-// On Linux the set is one transaction, and no reader sees part of it. The system's registry on
-// Windows has no transaction: there the values are written in turn, a reader may see part of
-// them, and the first failure puts back those written before it.
+// Several values of one key written (or removed, with whole sub-keys) together, as one set of
+// changes (platform/registry_changes.h): all of them or none, and one commit (so one publication
+// of the machine hive) for all of them. On Linux the set is one transaction, and no reader sees
+// part of it. The system's registry on Windows has no transaction: there the changes are made in
+// turn, a reader may see part of them, and the first failure puts back those made before it.
 #ifndef ORVANTA_REGISTRY_VALUE_WRITES_H_
 #define ORVANTA_REGISTRY_VALUE_WRITES_H_
 
@@ -35,7 +35,13 @@ class ValueWrites {
   void MultiStr(const wchar_t* name, const CStringArray& list);
   void Bin(const wchar_t* name, const void* data, std::size_t size);
 
-  // Writes them all, or none: ERROR_SUCCESS, or the code of the change that failed.
+  // Removes the value `name` (the unnamed one for a null or empty name), or the sub-key `sub_key`
+  // (a name or a path below the key; a null or empty one names the key itself) with everything
+  // below it. One that is missing by then is no failure.
+  void Remove(const wchar_t* name);
+  void RemoveTree(const wchar_t* sub_key);
+
+  // Makes them all, or none: ERROR_SUCCESS, or the code of the change that failed.
   LSTATUS Apply() const;
 
  private:

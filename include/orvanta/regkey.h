@@ -157,11 +157,18 @@ class ORVANTA_API CKRegKey {
   int GetSubvalueNames(CStringArray& names);
 
   // Removes the value `name`; when there is none, the sub-key `name` with everything below it. A
-  // null or empty name removes only the unnamed value, never a sub-key or the key itself.
+  // null or empty name removes only the unnamed value, never a sub-key or the key itself. A name
+  // that is neither gives 0.
   int Delete(const wchar_t* name);
 
-  // Removes everything below the key, depth first, and leaves the key itself, empty. A key whose
-  // names cannot be listed (one that is not valid, say) counts as empty: 1.
+  // Removes every sub-key with everything below it and every value, and leaves the key itself,
+  // empty. The names are listed with read access first, so a key that is empty already gives 1
+  // without being opened for writing. A key whose names cannot be listed (one that is not valid,
+  // say) counts as empty: 1.
+  //
+  // Either removal is one set of changes: one commit (on the machine hive one publication), and a
+  // failure leaves all of it in place (on Windows, by putting back what it had removed). A key
+  // held open for reading refuses both whole.
   int DeleteAll();
 
  protected:

@@ -1,9 +1,11 @@
-// The configuration tool's operations over the store: a set of changes is one write transaction.
+// The configuration tool's operations over the store: a set of changes is one write transaction,
+// and a handle's rights are those it was opened with.
 #include "platform/registry_changes.h"
 
 #include <exception>
 
 #include "platform/store/batch.h"
+#include "platform/store/handles.h"
 #include "platform/store/hive.h"
 #include "platform/store/registry_calls.h"
 
@@ -29,6 +31,13 @@ LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made, Changes
 LSTATUS CheckWritable(HKEY root) {
   if (!IsRoot(root)) return ERROR_INVALID_HANDLE;
   return store::NoThrow([&] { return HiveOf(root).CheckWritable(); });
+}
+
+LSTATUS CheckGranted(HKEY key, REGSAM rights) {
+  if (IsRoot(key)) return ERROR_INVALID_HANDLE;
+  store::HandleRef handle = store::LookupHandle(key);
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  return (handle->access & rights) == rights ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 std::string DescribeLastFailure(HKEY root) {

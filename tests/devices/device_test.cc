@@ -10,33 +10,6 @@
 #endif
 
 namespace orvanta::testing {
-namespace {
-
-void Walk(HKEY root, const std::wstring& path, Snapshot& out) {
-  HKEY key = nullptr;
-  if (OpenKey(root, path.c_str(), &key) != ERROR_SUCCESS) return;
-  out[path] = {};
-  std::vector<std::wstring> values;
-  ListValues(key, &values);
-  for (const std::wstring& value : values) {
-    DWORD type = 0;
-    Bytes data;
-    GetValue(key, value.c_str(), &type, &data);
-    out[path + L"|" + value] = {type, data};
-  }
-  std::vector<std::wstring> subkeys;
-  ListSubKeys(key, &subkeys);
-  RegCloseKey(key);
-  for (const std::wstring& sub : subkeys) Walk(root, path.empty() ? sub : path + L"\\" + sub, out);
-}
-
-}  // namespace
-
-Snapshot TakeSnapshot(HKEY root, const std::wstring& path) {
-  Snapshot snapshot;
-  Walk(root, path, snapshot);
-  return snapshot;
-}
 
 const std::vector<TextMember> kTextMembers = {
     {L"UI", &device_info::ui},

@@ -5,7 +5,6 @@
 #define ORVANTA_TESTS_DEVICES_DEVICE_TEST_H_
 
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +13,6 @@
 #include "tests/registry/key_test.h"
 
 namespace orvanta::testing {
-
-// Every stored item below a key: "path" for a key, "path|value name" => type and bytes for a value.
-using Snapshot = std::map<std::wstring, std::pair<DWORD, Bytes>>;
-Snapshot TakeSnapshot(HKEY root, const std::wstring& path);
 
 // The text members of device_info and the value names they are stored under, as the record's
 // table lists them (every member but `name` and `device_type`).

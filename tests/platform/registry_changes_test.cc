@@ -378,5 +378,31 @@ TEST_F(ChangesTest, SourceThatStopsOnAnErrorChangesNothing) {
   }
 }
 
+// A handle grants the rights it was opened with, whatever this process may do to the root.
+TEST_F(ChangesTest, HandleGrantsTheRightsItWasOpenedWith) {
+  ASSERT_EQ(WriteText(HKEY_CURRENT_USER, L"Key", L"v", L"x"), ERROR_SUCCESS);
+  struct Case {
+    REGSAM opened;
+    REGSAM asked;
+    LSTATUS granted;
+  } const cases[] = {
+      {KEY_READ, KEY_QUERY_VALUE, ERROR_SUCCESS},
+      {KEY_READ, KEY_SET_VALUE, ERROR_ACCESS_DENIED},
+      {KEY_READ, KEY_READ | KEY_SET_VALUE, ERROR_ACCESS_DENIED},
+      {KEY_READ | KEY_WRITE, KEY_SET_VALUE, ERROR_SUCCESS},
+      {KEY_READ | KEY_WRITE, KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY, ERROR_SUCCESS},
+      {KEY_WRITE, KEY_QUERY_VALUE, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.opened) + " asked " + std::to_string(c.asked));
+    HKEY key = nullptr;
+    ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, L"Key", &key, c.opened), ERROR_SUCCESS);
+    EXPECT_EQ(platform::CheckGranted(key, c.asked), c.granted);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  }
+  // A root is the system's to decide.
+  EXPECT_EQ(platform::CheckGranted(HKEY_CURRENT_USER, KEY_QUERY_VALUE), ERROR_INVALID_HANDLE);
+}
+
 }  // namespace
 }  // namespace orvanta::testing

@@ -84,6 +84,9 @@ TEST_F(ReadOnlyMachineTest, EachOperationOpensTheKeyWithItsOwnAccess) {
             ERROR_SUCCESS);
   ASSERT_EQ(StoreValue(HKEY_LOCAL_MACHINE, path + L"\\Sub", L"v", REG_SZ, TextBytes(L"x")),
             ERROR_SUCCESS);
+  HKEY empty_key = nullptr;
+  ASSERT_EQ(CreateKey(HKEY_LOCAL_MACHINE, (path + L"\\Empty").c_str(), &empty_key), ERROR_SUCCESS);
+  ASSERT_EQ(RegCloseKey(empty_key), ERROR_SUCCESS);
 
   int result = RunInChild([] {
     if (!DropRoot()) return 10;
@@ -153,6 +156,7 @@ TEST_F(ReadOnlyMachineTest, EachOperationOpensTheKeyWithItsOwnAccess) {
          0},
         {[](CKRegKey& k) { return k.Delete(L"Text"); }, 0},
         {[](CKRegKey& k) { return k.Delete(L"Sub"); }, 0},
+        {[](CKRegKey& k) { return k.DeleteAll(); }, 0},
     };
     int index = 0;
     for (const Op& op : ops) {
@@ -161,6 +165,9 @@ TEST_F(ReadOnlyMachineTest, EachOperationOpensTheKeyWithItsOwnAccess) {
       if (key.IsValid() != 1) return 11;
       if (op.run(key) != op.result || key.IsValid() != op.result) return 100 + index;
     }
+    // DeleteAll lists the names for reading first: an empty key needs no write.
+    CKRegKey empty(HKEY_LOCAL_MACHINE, L"Instrument\\Empty", 0, 0);
+    if (empty.DeleteAll() != 1 || empty.IsValid() != 1) return 12;
     return 0;
   });
   EXPECT_EQ(result, 0) << "100 + n: the n-th operation";

@@ -43,12 +43,13 @@ void GrowWide(const std::wstring& path, std::size_t count) {
 struct Shape {
   const char* what;
   std::function<void(const std::wstring&, std::size_t)> grow;
-  std::size_t size;  // the largest size the test uses
+  std::size_t size;     // the largest size the test uses
+  bool own_names_grow;  // the key's own sub-keys grow with the size (a chain has one at any depth)
 };
 
 const Shape kShapes[] = {
-    {"deepest chain", GrowChain, kDeepest},
-    {"wide tree", GrowWide, 512},
+    {"deepest chain", GrowChain, kDeepest, false},
+    {"wide tree", GrowWide, 512, true},
 };
 
 class DeleteAllTest : public KeyTest {
@@ -81,14 +82,18 @@ TEST_F(DeleteAllTest, LeavesNothingBelowTheKeyOfTheDeepestChainOrAWideTree) {
   }
 }
 
-// Each key removed costs the same number of calls wherever it lies, so twice the keys cost at
-// most twice the calls (the key's own part counts once in both).
+// Twice the keys cost at most twice the calls (the key's own part counts once in both). Each of
+// the key's own names is a change of the set, so more of them cost more; what lies below a
+// sub-key costs the same calls wherever it lies (on Windows the set reads it, to put it back on a
+// failure; the store removes it inside the change).
 TEST_F(DeleteAllTest, CallsGrowLinearlyWithTheKeysRemoved) {
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.what);
     std::size_t half = DeleteAllOf(shape, shape.size / 2);
     std::size_t whole = DeleteAllOf(shape, shape.size);
-    EXPECT_GT(whole, half);
+    if (shape.own_names_grow) {
+      EXPECT_GT(whole, half);
+    }
     EXPECT_LE(whole, 2 * half);
   }
 }

@@ -576,6 +576,15 @@ TEST_F(ValueAccessTest, DeleteOfANameSharedByAValueAndASubKeyRemovesOnlyTheValue
   EXPECT_EQ(StoredText(HKEY_CURRENT_USER, path_ + L"\\Both", L"v"), L"x");
 }
 
+TEST_F(ValueAccessTest, DeleteAllRemovesBothASubKeyAndAValueOfOneName) {
+  PutText(L"Both", L"1");
+  ASSERT_EQ(StoreValue(HKEY_CURRENT_USER, path_ + L"\\Both", L"v", REG_SZ, TextBytes(L"x")),
+            ERROR_SUCCESS);
+  EXPECT_EQ(key_.DeleteAll(), 1);
+  EXPECT_EQ(StoredSubKeys(HKEY_CURRENT_USER, path_), std::vector<std::wstring>{});
+  EXPECT_EQ(StoredValueNames(HKEY_CURRENT_USER, path_), std::vector<std::wstring>{});
+}
+
 TEST_F(ValueAccessTest, DeleteOfASubTreeFailsWhenTheStoreRefusesARemoval) {
   ASSERT_EQ(StoreValue(HKEY_CURRENT_USER, path_ + L"\\Tree\\Leaf", L"v", REG_SZ, TextBytes(L"x")),
             ERROR_SUCCESS);

@@ -52,6 +52,24 @@ LONG ListNames(Enumerate enumerate, std::vector<std::wstring>* names) {
   }
 }
 
+void Walk(HKEY root, const std::wstring& path, Snapshot& out) {
+  HKEY key = nullptr;
+  if (OpenKey(root, path.c_str(), &key) != ERROR_SUCCESS) return;
+  out[path] = {};
+  std::vector<std::wstring> values;
+  ListValues(key, &values);
+  for (const std::wstring& value : values) {
+    DWORD type = 0;
+    Bytes data;
+    GetValue(key, value.c_str(), &type, &data);
+    out[path + L"|" + value] = {type, data};
+  }
+  std::vector<std::wstring> subkeys;
+  ListSubKeys(key, &subkeys);
+  RegCloseKey(key);
+  for (const std::wstring& sub : subkeys) Walk(root, path.empty() ? sub : path + L"\\" + sub, out);
+}
+
 }  // namespace
 
 LONG ListSubKeys(HKEY key, std::vector<std::wstring>* names) {
@@ -91,6 +109,12 @@ LONG ReadText(HKEY root, const wchar_t* path, const wchar_t* name, std::wstring*
   if (!text.empty() && text.back() == L'\0') text.pop_back();
   *value = text;
   return ERROR_SUCCESS;
+}
+
+Snapshot TakeSnapshot(HKEY root, const std::wstring& path) {
+  Snapshot snapshot;
+  Walk(root, path, snapshot);
+  return snapshot;
 }
 
 }  // namespace orvanta::testing

@@ -1,9 +1,12 @@
 // Short forms of the registry calls for tests: each returns the store's status, so a test can
-// assert on it, and converts text the way the library stores it (UTF-16LE bytes).
+// assert on it, and converts text the way the library stores it (UTF-16LE bytes); and a snapshot
+// of everything below a key, to show that a call changed nothing.
 #ifndef ORVANTA_TESTS_SUPPORT_STORE_HELPERS_H_
 #define ORVANTA_TESTS_SUPPORT_STORE_HELPERS_H_
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry.h"
@@ -32,6 +35,10 @@ LONG ListValues(HKEY key, std::vector<std::wstring>* names);
 LONG WriteText(HKEY root, const wchar_t* path, const wchar_t* name, const std::wstring& text);
 // Reads it back as text (REG_SZ or REG_EXPAND_SZ), in one go.
 LONG ReadText(HKEY root, const wchar_t* path, const wchar_t* name, std::wstring* text);
+
+// Every stored item below a key: "path" for a key, "path|value name" => type and bytes for a value.
+using Snapshot = std::map<std::wstring, std::pair<DWORD, Bytes>>;
+Snapshot TakeSnapshot(HKEY root, const std::wstring& path);
 
 }  // namespace orvanta::testing
 
