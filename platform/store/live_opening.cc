@@ -115,7 +115,7 @@ LONG ReadFormatAtOpen(LiveOpening& o) {
 }
 
 LONG PublishIfBehind(LiveOpening& o) {
-  if (o.publisher == nullptr || o.format == kNoFormat || o.publisher->PublishedTxnid() == o.txnid) {
+  if (o.publisher == nullptr || o.format == kNoFormat || o.publisher->UpToDate(o.txnid)) {
     return ERROR_SUCCESS;
   }
   return o.publisher->Publish(o.env, o.data_fd, &o.problem);

@@ -56,8 +56,8 @@ LONG OpenEnvironment(LiveOpening& o, std::size_t map_size, unsigned max_readers)
 LONG ReadFormatAtOpen(LiveOpening& o);
 
 // A writer that finds the readers' copy behind the hive (nothing published yet, or a writer that
-// died between its commit and its publication) publishes it. No other thread of this process can
-// write before the hive is open; other processes are kept out by the writers' flock.
+// died between its commit and its publication, or in it) publishes it. No other thread of this
+// process can write before the hive is open; other processes are kept out by the writers' flock.
 LONG PublishIfBehind(LiveOpening& o);
 
 // Lets go of the writers' flock and hands writers.lock over: the opening is complete.

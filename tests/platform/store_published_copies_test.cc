@@ -177,6 +177,27 @@ TEST_F(PublishedCopiesTest, AWriterKilledWhilePublishingLeavesReadersAWholeHive)
   EXPECT_GT(killed_mid_publication, 0) << "no writer was killed while it rewrote a copy";
 }
 
+// A writer killed after it recorded the transaction of the copy it completed, but before it made
+// that copy current, leaves the readers the copy before, whole. The next writer to open the hive
+// makes the newer one current, as it does for a writer killed at any other step.
+TEST_F(PublishedCopiesTest, APublicationLeftAtItsLastStepIsFinishedByTheNextWriterToOpen) {
+  ASSERT_EQ(RootWritesSet(1), 0);
+  const PublishedWords published = ReadPublishedWords(machine_folder());
+  ASSERT_EQ(published.sequence % 2, 0u);
+  ASSERT_TRUE(WritePublishedSequence(machine_folder(), published.sequence - 1));
+  const auto reads_set = [](std::uint64_t expected) {
+    HKEY key = nullptr;
+    if (OpenKey(HKEY_LOCAL_MACHINE, kKey, &key) != ERROR_SUCCESS) return 101;
+    std::uint64_t n = 0;
+    if (SetRead read = ReadSet(key, &n); read != kWhole) return 10 + read;
+    return n == expected ? 0 : 20;
+  };
+  ASSERT_EQ(RunInChild([&] { return DropRoot() ? reads_set(0) : 100; }), 0) << "before";
+  ASSERT_EQ(RunInChild([&] { return reads_set(1); }), 0) << "as root, who opens it as a writer";
+  EXPECT_EQ(ReadPublishedWords(machine_folder()).sequence % 2, 0u);
+  EXPECT_EQ(RunInChild([&] { return DropRoot() ? reads_set(1) : 100; }), 0) << "after";
+}
+
 // What a reader of test ReadersUnderAStreamOfPublicationsNeverSeeHalfASet found.
 struct ReaderCount {
   std::uint64_t reads = 0;
