@@ -119,6 +119,18 @@ TEST_F(PublishedCopiesTest, AWriterKilledWhilePublishingLeavesReadersAWholeHive)
                                          : std::random_device{}();
   SCOPED_TRACE("ORVANTA_TEST_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
+  // Pages that no set changes, which each publication still compares with the copy: a writer
+  // then spends much of its time publishing, and many kills land there.
+  ASSERT_EQ(RunInChild([] {
+              std::vector<Change> bulk;
+              for (int i = 0; i < 64; ++i) {
+                bulk.push_back(Change{Change::Kind::kSetValue, L"Software\\Kelvane\\Bulk",
+                                      std::to_wstring(i), REG_BINARY,
+                                      Bytes(256 * 1024, static_cast<BYTE>(i))});
+              }
+              return platform::ApplyChanges(HKEY_LOCAL_MACHINE, bulk) == ERROR_SUCCESS ? 0 : 1;
+            }),
+            0);
   int killed_mid_publication = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -211,13 +223,12 @@ struct ReaderCount {
 // a read is over long before the copy it reads is rewritten.
 TEST_F(PublishedCopiesTest, ReadersUnderAStreamOfPublicationsNeverSeeHalfASet) {
   constexpr int kReaders = 3;
-  cpu_set_t allowed;
-  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  std::size_t cpu = 0;
-  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+  // The one this process runs on, so that tests run side by side mostly take different ones.
+  const int cpu = sched_getcpu();
+  ASSERT_GE(cpu, 0);
   cpu_set_t one;
   CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
+  CPU_SET(static_cast<std::size_t>(cpu), &one);
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // inherited by the children
   int stop[2], counts[2];
   ASSERT_EQ(pipe(stop), 0);
