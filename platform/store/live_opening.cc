@@ -132,7 +132,7 @@ LONG CoverPagesInUse(MDB_env* env, int data_fd) {
 }
 
 LONG PublishIfBehind(LiveOpening& o) {
-  if (o.publisher == nullptr || o.format == kNoFormat || o.publisher->PublishedTxnid() == o.txnid) {
+  if (o.publisher == nullptr || o.format == kNoFormat || o.publisher->UpToDate(o.txnid)) {
     return ERROR_SUCCESS;
   }
   return o.publisher->Publish(o.env, o.data_fd, &o.problem);

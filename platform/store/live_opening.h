@@ -61,8 +61,8 @@ LONG ReadFormatAtOpen(LiveOpening& o);
 LONG CoverPagesInUse(MDB_env* env, int data_fd);
 
 // A writer that finds the readers' copy behind the hive (nothing published yet, or a writer that
-// died between its commit and its publication) publishes it. No other thread of this process can
-// write before the hive is open; other processes are kept out by the writers' flock.
+// died between its commit and its publication, or in it) publishes it. No other thread of this
+// process can write before the hive is open; other processes are kept out by the writers' flock.
 LONG PublishIfBehind(LiveOpening& o);
 
 // Lets go of the writers' flock and hands writers.lock over: the opening is complete.

@@ -38,8 +38,12 @@ class Publisher {
   // Maps the page for writing (making it when missing) and retires an earlier version's copy.
   LONG Open(const HiveFolder& folder, std::string* problem);
 
-  // The live environment's transaction that the current copy holds.
-  std::uint64_t PublishedTxnid() const { return page_.PublishedTxnid(); }
+  // Whether the current copy holds the live environment's transaction `txnid`, and no writer died
+  // in a publication: one that died after it recorded the transaction of the copy it completed,
+  // but before it made that copy current, left readers the copy before.
+  bool UpToDate(std::uint64_t txnid) const {
+    return page_.PublishedTxnid() == txnid && page_.Sequence() % 2 == 0;
+  }
 
   // Publishes the committed state of `env`, whose data file is open as `data_fd`. The caller holds
   // the writers' flock, so that publications come in the order of their commits.

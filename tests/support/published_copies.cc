@@ -17,6 +17,15 @@ PublishedWords ReadPublishedWords(const std::string& machine_folder) {
   return PublishedWords{words[1], words[2]};
 }
 
+bool WritePublishedSequence(const std::string& machine_folder, std::uint64_t sequence) {
+  int fd = open((machine_folder + "/" + store::kPublishedFile).c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  // The page's second word.
+  bool wrote = pwrite(fd, &sequence, sizeof sequence, sizeof(std::uint64_t)) == sizeof sequence;
+  close(fd);
+  return wrote;
+}
+
 std::string CurrentCopyPath(const std::string& machine_folder) {
   std::uint64_t publication = store::PublicationOf(ReadPublishedWords(machine_folder).sequence);
   if (publication == 0) return "";

@@ -15,6 +15,10 @@ struct PublishedWords {
 };
 PublishedWords ReadPublishedWords(const std::string& machine_folder);
 
+// Puts `sequence` in the published page, as a writer that died at some step of a publication
+// leaves it; false when it cannot.
+bool WritePublishedSequence(const std::string& machine_folder, std::uint64_t sequence);
+
 // The path of the copy current now; "" when nothing was published.
 std::string CurrentCopyPath(const std::string& machine_folder);
 
