@@ -24,8 +24,8 @@ constexpr const char* kEarlierCopies[] = {"snapshot.mdb", "snapshot.old", "snaps
 constexpr char kEarlierGeneration[] = "generation";
 
 void RetireEarlierCopies(const HiveFolder& folder) {
-  if (!folder.Has(kEarlierGeneration)) return;
   for (const char* name : kEarlierCopies) unlinkat(folder.fd(), name, 0);
+  if (!folder.Has(kEarlierGeneration)) return;
   files::Problem p;
   int fd = folder.OpenFile(kEarlierGeneration, O_RDWR, OpenedBy::kAll, &p);
   if (fd >= 0) {
