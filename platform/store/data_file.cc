@@ -17,7 +17,7 @@ namespace orvanta::store {
 namespace {
 
 constexpr std::uint32_t kMagic = 0xBEEFC0DEu;
-constexpr std::uint32_t kDataVersion = 1;
+constexpr std::uint32_t kDataVersion = 1;  // that of every LMDB 0.9.x (LayoutKnows)
 constexpr std::size_t kMetaRecord = kPageHeaderBytes;  // where the meta record starts
 constexpr std::size_t kTreeRecordBytes = 48;
 

@@ -29,8 +29,15 @@
 //
 // The free-page tree's records are keyed by the u64 transaction that freed the pages; the data
 // is a u64 count and that many u64 page numbers (room for more may follow, left unused).
+//
+// This layout is LMDB's private one, not part of its interface: it is that of every LMDB 0.9.x
+// (data version 1), and LMDB 1.0 changes it. The build refuses any other lmdb.h, and the store
+// refuses to open a hive with a loaded library of any other version (lmdb_version.h). Before the
+// range is widened, every constant here must be checked against the new version's mdb.c.
 #ifndef ORVANTA_PLATFORM_STORE_DATA_FILE_H_
 #define ORVANTA_PLATFORM_STORE_DATA_FILE_H_
+
+#include <lmdb.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +46,20 @@
 #include "orvanta/platform.h"
 
 namespace orvanta::store {
+
+// The LMDB version whose layout this is, in any of its patch releases.
+inline constexpr int kLayoutLmdbMajor = 0;
+inline constexpr int kLayoutLmdbMinor = 9;
+
+// Whether LMDB version major.minor writes the layout described here.
+constexpr bool LayoutKnows(int major, int minor) {
+  return major == kLayoutLmdbMajor && minor == kLayoutLmdbMinor;
+}
+
+static_assert(LayoutKnows(MDB_VERSION_MAJOR, MDB_VERSION_MINOR),
+              "data_file.h describes the data format of LMDB 0.9.x (data version 1); check its "
+              "constants against this LMDB's mdb.c before widening LayoutKnows");
+static_assert(sizeof(void*) == 8, "data_file.h describes LMDB's layout on a 64-bit machine");
 
 inline constexpr std::size_t kPageHeaderBytes = 16;
 inline constexpr std::size_t kMetaBytes = kPageHeaderBytes + 136;  // header and meta record

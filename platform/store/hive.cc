@@ -15,6 +15,7 @@
 #include "platform/store/data_file.h"
 #include "platform/store/hive_format.h"
 #include "platform/store/live_opening.h"
+#include "platform/store/lmdb_version.h"
 #include "platform/store/records.h"
 #include "platform/store/testing.h"
 
@@ -150,8 +151,12 @@ LONG Hive::EnsureOpen(bool create) {
     return Fail(std::string(RootName(root_)) + ": no home folder to keep the user hive in",
                 ERROR_ACCESS_DENIED);
   }
-  auto folder = std::make_unique<HiveFolder>();
+  // Live or published, the store reads LMDB's layout itself before LMDB maps a file of the hive.
   std::string problem;
+  if (LONG status = CheckLoadedLmdb(&problem)) {
+    return Fail(location.folder + ": " + problem, status);
+  }
+  auto folder = std::make_unique<HiveFolder>();
   LONG status = folder->Open(location, create, &problem);
   if (status == ERROR_FILE_NOT_FOUND) return status;
   if (status != ERROR_SUCCESS) return Fail(std::move(problem), status);

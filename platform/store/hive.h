@@ -128,7 +128,8 @@ class Hive {
   LONG Commit(WriteLease* lease);
   LONG PublishForReaders();
 
-  // Opens the hive if it exists (or `create`). ERROR_FILE_NOT_FOUND: no hive yet.
+  // Opens the hive if it exists (or `create`). ERROR_FILE_NOT_FOUND: no hive yet; ERROR_BADDB,
+  // whether there is one or not, when the loaded LMDB is one whose layout the store does not know.
   LONG EnsureOpen(bool create);
   LONG OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool create);
   LONG OpenPublished(std::unique_ptr<HiveFolder> folder);

@@ -56,7 +56,8 @@ HiveReport VerifyHiveImage(const unsigned char* bytes, std::size_t size);
 // hive file; it is read, never mapped, so a file that shrinks meanwhile cannot end the process
 // with SIGBUS, and one larger than kMaxHiveFileBytes is refused. A file that a writer committed to
 // while it was read is read again. ERROR_FILE_NOT_FOUND when the file does not exist; another
-// error with `problem` when it cannot be trusted or read; else ERROR_SUCCESS with `report`.
+// error with `problem` when it cannot be trusted or read, or (ERROR_BADDB) when the loaded LMDB
+// writes a layout other than data_file.h's; else ERROR_SUCCESS with `report`.
 LONG VerifyHiveFile(const HiveFolder& folder, const char* name, HiveReport* report,
                     std::string* problem);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/store/errors.h"
+#include "platform/store/lmdb_version.h"
 #include "platform/store/verify.h"
 
 namespace orvanta::store {
@@ -95,6 +96,11 @@ LONG ReadAndVerify(int fd, const std::string& path, HiveReport* report, std::str
 
 LONG VerifyHiveFile(const HiveFolder& folder, const char* name, HiveReport* report,
                     std::string* problem) {
+  // The verifier reads LMDB's layout as the loaded library writes it.
+  if (LONG status = CheckLoadedLmdb(problem)) {
+    *problem = folder.path() + "/" + name + ": " + *problem;
+    return status;
+  }
   files::Problem refused;
   int fd = folder.OpenFile(name, O_RDONLY, OpenedBy::kAll, &refused);
   if (fd < 0) {
