@@ -217,7 +217,8 @@ struct ReaderCount {
 };
 
 // Readers of the published copies read both values of the set over and over while a writer
-// commits new sets without pause: every read finds a whole set, never one older than the last.
+// commits new sets without pause, until each has made its reads and seen its sets (the writer goes
+// on until then): every read finds a whole set, never one older than the last.
 // All of them share one processor, so that the writer often runs while a reader is in the middle
 // of a read, and publishes more than once before that reader goes on: on processors of their own,
 // a read is over long before the copy it reads is rewritten.
@@ -230,9 +231,13 @@ TEST_F(PublishedCopiesTest, ReadersUnderAStreamOfPublicationsNeverSeeHalfASet) {
   CPU_ZERO(&one);
   CPU_SET(static_cast<std::size_t>(cpu), &one);
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // inherited by the children
-  int stop[2], counts[2];
+  constexpr std::uint64_t kReads = 2000;
+  constexpr std::uint64_t kSets = 200;
+  int stop[2], counts[2], done[2];
   ASSERT_EQ(pipe(stop), 0);
   ASSERT_EQ(pipe(counts), 0);
+  ASSERT_EQ(pipe(done), 0);
+  ASSERT_EQ(fcntl(done[0], F_SETFL, O_NONBLOCK), 0);
   std::vector<pid_t> readers;
   for (int i = 0; i < kReaders; ++i) {
     readers.push_back(StartChild([&] {
@@ -242,26 +247,39 @@ TEST_F(PublishedCopiesTest, ReadersUnderAStreamOfPublicationsNeverSeeHalfASet) {
       if (int failed = OpenAsReader(&key)) return failed;
       ReaderCount count;
       std::uint64_t last = 0;
-      while (!Told(stop[0])) {
+      bool reported = false;
+      int failed = 0;
+      while (failed == 0 && !Told(stop[0])) {
         std::uint64_t n = 0;
-        if (SetRead read = ReadSet(key, &n); read != kWhole) return 10 + read;
-        if (n < last) return 20;
+        if (SetRead read = ReadSet(key, &n); read != kWhole) failed = 10 + read;
+        if (failed == 0 && n < last) failed = 20;
         if (n != last) ++count.sets_seen;
         last = n;
         ++count.reads;
+        // Done: its reads made, or a read that failed, which ends the test as soon.
+        if (!reported && (failed != 0 || (count.reads >= kReads && count.sets_seen >= kSets))) {
+          reported = write(done[1], "x", 1) == 1;
+        }
       }
+      if (failed != 0) return failed;
       return write(counts[1], &count, sizeof count) == sizeof count ? 0 : 30;
     }));
   }
   close(counts[1]);
-  pid_t writer = StartChild([] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (std::uint64_t n = 1; std::chrono::steady_clock::now() < end; ++n) {
+  close(done[1]);
+  pid_t writer = StartChild([&] {
+    // A bound for a machine that cannot run them at all, not a measure.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int finished = 0;
+    for (std::uint64_t n = 1; finished < kReaders; ++n) {
       if (WriteSet(n) != ERROR_SUCCESS) return 1;
+      char byte;
+      while (read(done[0], &byte, 1) == 1) ++finished;
+      if (std::chrono::steady_clock::now() > give_up) return 2;
     }
     return 0;
   });
-  EXPECT_EQ(WaitForChild(writer), 0);
+  EXPECT_EQ(WaitForChild(writer), 0) << "2: the readers did not make their reads";
   close(stop[1]);
   for (std::size_t i = 0; i < readers.size(); ++i) {
     SCOPED_TRACE("reader " + std::to_string(i));
@@ -271,11 +289,12 @@ TEST_F(PublishedCopiesTest, ReadersUnderAStreamOfPublicationsNeverSeeHalfASet) {
   for (std::size_t i = 0; i < readers.size(); ++i) {
     ReaderCount count;
     ASSERT_EQ(read(counts[0], &count, sizeof count), static_cast<ssize_t>(sizeof count));
-    EXPECT_GE(count.reads, 100u);
-    EXPECT_GE(count.sets_seen, 10u) << "read while so few sets were published";
+    EXPECT_GE(count.reads, kReads);
+    EXPECT_GE(count.sets_seen, kSets);
   }
   close(stop[0]);
   close(counts[0]);
+  close(done[0]);
 }
 
 // An earlier version published snapshot.mdb and its generation, which its readers map. The first
