@@ -1,6 +1,6 @@
 // The machine hive is written by root, or by the group that an installer gives its folder to
-// (chgrp -R GROUP, chmod 2775: README, "Where the store lives"). A user's own hive has no other
-// writers to become.
+// (chgrp -R GROUP, chmod 2775: docs/administration.md, "A group of writers"). A user's own hive
+// has no other writers to become.
 #include <grp.h>
 #include <sys/stat.h>
 
