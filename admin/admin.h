@@ -1,6 +1,7 @@
 // The library's face for orvreg alone: what an administrator's tool asks of the store beyond the
 // registry calls (platform/registry.h and the headers it names), as data the tool words itself.
-// Applications use include/orvanta/; nothing here is installed or promised to them.
+// Applications use include/orvanta/; nothing here is installed or promised to them, and what it
+// exports is marked ORVANTA_ADMIN_API (admin/export.h).
 //
 // Each operation answers for the hive of HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER. Failures are
 // results, with the reason in words where the tool prints one.
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/export.h"
 #include "orvanta/platform.h"
 
 namespace orvanta::admin {
@@ -72,7 +74,7 @@ struct HiveCheck {
   std::string intact;
 };
 
-HiveCheck CheckHive(HKEY root);
+ORVANTA_ADMIN_API HiveCheck CheckHive(HKEY root);
 
 // Who may write the machine hive, to tell a process that was refused how to become one of them.
 struct MachineWriters {
@@ -84,7 +86,7 @@ struct MachineWriters {
   std::optional<unsigned> group;  // the group that the folder is writable by, when it is
 };
 
-MachineWriters FindMachineWriters();
+ORVANTA_ADMIN_API MachineWriters FindMachineWriters();
 
 #endif  // !defined(_WIN32)
 
@@ -108,18 +110,18 @@ class ChangeWatch {
   // Begins to watch the key at `path` below `root`, with everything below it: what a read from
   // now on sees is what the first wake compares with. Null, with the reason in `why`, when
   // nothing can be watched.
-  static std::unique_ptr<ChangeWatch> Start(HKEY root, const std::wstring& path, StopSignal stop,
-                                            std::string* why);
-  ~ChangeWatch();
+  ORVANTA_ADMIN_API static std::unique_ptr<ChangeWatch> Start(HKEY root, const std::wstring& path,
+                                                              StopSignal stop, std::string* why);
+  ORVANTA_ADMIN_API ~ChangeWatch();
   ChangeWatch(const ChangeWatch&) = delete;
   ChangeWatch& operator=(const ChangeWatch&) = delete;
 
   // Sleeps until what a read of the key sees may differ from the last read, or until `stop`.
-  Wake Wait(std::string* why);
+  ORVANTA_ADMIN_API Wake Wait(std::string* why);
 
   // Says how the read after a wake went: `read` false when the key could not be read yet, so
   // that it is read again soon.
-  void Read(bool read);
+  ORVANTA_ADMIN_API void Read(bool read);
 
  private:
   struct State;
@@ -130,14 +132,14 @@ class ChangeWatch {
 // Every named setting of the library with its effective value, read as its getter would read it
 // but without the getter's side effects (no default written back, no key created).
 struct SettingShown {
-  std::string function;              // the exported function that reads it
-  std::optional<std::wstring> value;  // none when the getter would hand out no value
-  bool stored = false;               // the value is the stored one, not a default
-  std::wstring key;                  // its key's full name
+  std::string function;                    // the exported function that reads it
+  std::optional<std::wstring> value;       // none when the getter would hand out no value
+  bool stored = false;                     // the value is the stored one, not a default
+  std::wstring key;                        // its key's full name
   std::optional<std::wstring> value_name;  // none for a setting that is a key's presence
 };
 
-std::vector<SettingShown> ShowSettings();
+ORVANTA_ADMIN_API std::vector<SettingShown> ShowSettings();
 
 }  // namespace orvanta::admin
 
