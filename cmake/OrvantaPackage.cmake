@@ -66,10 +66,14 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS passwd)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
   ${ORVANTA_PACKAGING_DIR}/postinst ${ORVANTA_PACKAGING_DIR}/postrm
   ${ORVANTA_PACKAGING_DIR}/triggers ${ORVANTA_SYMBOLS_FILE})
-# The development files and the tool are of the library's exact version; the tool, which has the
-# store built in, needs the machine hive that the library's package makes.
+# The development files and the tool are of the library's exact version: the tool links the face
+# that the library exports for it alone (admin/export.h), which promises nothing across versions,
+# and needs the machine hive that the library's package makes.
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 set(CPACK_COMPONENT_ORVREG_DEPENDS runtime)
+# The tool's other dependencies come from its libraries; the library itself is found in the build,
+# and the exact dependency above stands for it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS liblmdb-dev)
 
 include(CPack)

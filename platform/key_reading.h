@@ -2,7 +2,7 @@
 // values read ahead of the reads that follow. The registry has no such calls; these have the
 // meanings that the nine operations give them (platform/registry.h) and change nothing that those
 // operations return. Where the registry is the system's, they are loops over the nine; the store
-// answers each from one state.
+// answers each from one state. The library exports them for orvreg alone (admin/export.h).
 #ifndef ORVANTA_PLATFORM_KEY_READING_H_
 #define ORVANTA_PLATFORM_KEY_READING_H_
 
@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "admin/export.h"
 #include "orvanta/platform.h"
 
 namespace orvanta::platform {
@@ -27,7 +28,7 @@ class NameSink {
 // Whether the key at `sub_key` below the open key `key` exists, as opening it for reading and
 // closing it again would tell (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, or why it cannot be told),
 // without a handle of its own.
-LSTATUS KeyExists(HKEY key, const wchar_t* sub_key);
+ORVANTA_ADMIN_API LSTATUS KeyExists(HKEY key, const wchar_t* sub_key);
 
 enum class Listed { kSubKeys, kValues };
 
@@ -36,7 +37,7 @@ enum class Listed { kSubKeys, kValues };
 // ERROR_SUCCESS). The handle needs the right that the index listing needs. A name longer than
 // `longest` characters ends the listing before it with ERROR_MORE_DATA, as a buffer of `longest`
 // + 1 characters would. What the sink throws passes through; the store's own failures are codes.
-LSTATUS ListNames(HKEY key, Listed what, std::size_t longest, NameSink& sink);
+ORVANTA_ADMIN_API LSTATUS ListNames(HKEY key, Listed what, std::size_t longest, NameSink& sink);
 
 // One value of a key as ReadValues found it: ERROR_SUCCESS with its type and data, byte for byte,
 // or why not (ERROR_FILE_NOT_FOUND for a missing one).
@@ -52,12 +53,13 @@ struct ValueRead {
 // several values at one moment: on Windows they are read one by one, and another writer's change
 // may come between. The handle needs the right that reading a value needs; a failure of the whole
 // read (the key deleted, the store damaged) is the result.
-LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names, std::vector<ValueRead>* values);
+ORVANTA_ADMIN_API LSTATUS ReadValues(HKEY key, std::span<const wchar_t* const> names,
+                                     std::vector<ValueRead>* values);
 
 // Says that most values of the open key `key` are about to be read through this thread: the store
 // may fetch them all at once and answer the reads that follow from that, for as long as nothing is
 // committed to the hive. It fails only as a read of the key would; a failure changes nothing.
-LSTATUS ReadValuesAhead(HKEY key);
+ORVANTA_ADMIN_API LSTATUS ReadValuesAhead(HKEY key);
 
 }  // namespace orvanta::platform
 

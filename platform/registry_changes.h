@@ -1,6 +1,6 @@
 // Changes to a root all at once, and what a configuration tool needs to know of a root and of a
 // key's handle: the operations beyond the nine (platform/registry.h) that orvreg, installers and
-// the key object's removals use.
+// the key object's removals use. The library exports them for orvreg alone (admin/export.h).
 //
 // On Linux a set of changes is one LMDB transaction. The system registry has none that every
 // Windows (and Wine) offers, so there each change is applied in turn after what it will change is
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/export.h"
 #include "orvanta/platform.h"
 
 namespace orvanta::platform {
@@ -51,8 +52,8 @@ struct ChangesFailure {
 // it was and whether everything made before it was put back. Bad input (an empty path component,
 // a key name over 255 characters, a value name over 16,383) is a failure of its change, as it is
 // of the registry operations.
-LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes,
-                     ChangesFailure* failure = nullptr);
+ORVANTA_ADMIN_API LSTATUS ApplyChanges(HKEY root, const std::vector<Change>& changes,
+                                       ChangesFailure* failure = nullptr);
 
 // Hands ApplyChanges its changes one at a time, for a set too large to be held at once: an import
 // reads its file again while the file's changes are applied.
@@ -84,22 +85,22 @@ class ListedChanges final : public ChangeSource {
 // that exists and a deletion of something absent are passed over, each judged against what the
 // changes before it left. `*made`, when given, receives how many were made (none on a failure,
 // which `*failure` describes as the list form's does).
-LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made,
-                     ChangesFailure* failure = nullptr);
+ORVANTA_ADMIN_API LSTATUS ApplyChanges(HKEY root, ChangeSource& source, std::size_t* made,
+                                       ChangesFailure* failure = nullptr);
 
 // ERROR_SUCCESS when this process may change `root`, else why not (ERROR_ACCESS_DENIED).
-LSTATUS CheckWritable(HKEY root);
+ORVANTA_ADMIN_API LSTATUS CheckWritable(HKEY root);
 
 // ERROR_SUCCESS when the open key `key` (a handle that an open or create returned, not a root) was
 // opened with every one of `rights`, ERROR_ACCESS_DENIED when not, ERROR_INVALID_HANDLE for what
 // is no such handle. A set of changes opens the keys it changes itself, so code that changes a
 // key through one on behalf of a handle asks the handle first, as each operation on it would.
-LSTATUS CheckGranted(HKEY key, REGSAM rights);
+ORVANTA_ADMIN_API LSTATUS CheckGranted(HKEY key, REGSAM rights);
 
 // What went wrong the last time `root` could not be opened or changed, for people to read, beyond
 // the error code; empty when there is nothing more to say. On Windows, after a set of changes
 // that was not undone, what it could not put back.
-std::string DescribeLastFailure(HKEY root);
+ORVANTA_ADMIN_API std::string DescribeLastFailure(HKEY root);
 
 }  // namespace orvanta::platform
 

@@ -10,6 +10,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$1
 record=$here/abi.xml
+# What the library exports for orvreg alone is left out of the record and of the symbols file.
+face=$here/tool_face.abignore
+face_symbols='^ _Z(N7orvanta(5admin|8platform)|[0-9]+Reg(CloseKey|(OpenKeyEx|CreateKeyEx|QueryValueEx|SetValueEx|EnumKeyEx|EnumValue|DeleteValue|DeleteKey)W)P6HKEY__)'
 symbols=$root/packaging/library.symbols
 library=$(find "$build" -maxdepth 1 -name 'liborvanta-settings.so.*.*' -type f)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -18,7 +21,8 @@ trap 'rm -rf "$work"' EXIT
 
 # Type ids by hash and source paths relative to the tree: a record changes only with the ABI.
 source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
-abidw --headers-dir "$source/include/orvanta" --drop-private-types --no-show-locs --no-corpus-path \
+abidw --headers-dir "$source/include/orvanta" --drop-private-types --suppressions "$face" \
+  --no-show-locs --no-corpus-path \
   --no-comp-dir-path --type-id-style hash --out-file "$work/abi.xml" "$library"
 sed -i "s|path='$source/|path='|" "$work/abi.xml"
 soname() { grep -om1 "soname='[^']*'" "$1" | cut -d"'" -f2; }
@@ -29,8 +33,9 @@ recorded=$(soname "$record" 2>/dev/null || true)
 # taken as incompatible; abidiff leaves the judgement of a changed type to us.
 changed=0 added=0
 if [[ -f $record ]]; then
-  abidiff --no-added-syms "$record" "$work/abi.xml" >"$work/report" || changed=$?
-  abidiff "$record" "$work/abi.xml" >"$work/all" || added=$?
+  abidiff --no-added-syms --suppressions "$face" "$record" "$work/abi.xml" >"$work/report" ||
+    changed=$?
+  abidiff --suppressions "$face" "$record" "$work/abi.xml" >"$work/all" || added=$?
 fi
 if (((changed | added) & 3)); then
   cat "$work/report"
@@ -52,7 +57,7 @@ if [[ ${UPDATE:-0} == 1 ]]; then
   [[ $built == "$recorded" && -f $symbols ]] && base=(-I"$symbols")
   dpkg-gensymbols -q -p"${built%%.so.*}${built##*.so.}" -v"$version" -e"$library" "${base[@]}" \
     -O"$work/symbols"
-  grep -v '^#MISSING' "$work/symbols" >"$symbols"
+  grep -v '^#MISSING' "$work/symbols" | grep -vE "$face_symbols" >"$symbols"
   echo "recorded the ABI of $built in $record and its symbols in $symbols"
   exit 0
 fi

@@ -1,12 +1,12 @@
 // orvreg settings [--json]: every named setting with its effective value, read through the same
 // table that the settings functions are built from, without their side effects (no default is
-// written back, no key created).
+// written back, no key created): admin/admin.h.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "admin/admin.h"
 #include "platform/text/utf8.h"
-#include "settings/setting_table.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/json.h"
 #include "tools/orvreg/table.h"
@@ -14,15 +14,11 @@
 namespace orvreg {
 namespace {
 
-using orvanta::settings::Setting;
-using orvanta::settings::SettingView;
+using orvanta::admin::SettingShown;
+using orvanta::text::ToUtf8;
 
-std::string Utf8(const wchar_t* text) {
-  return orvanta::text::ToUtf8(text != nullptr ? text : L"");
-}
-
-const char* Source(const SettingView& view) {
-  return !view.has_value ? "none" : view.stored ? "stored" : "default";
+const char* Source(const SettingShown& setting) {
+  return !setting.value ? "none" : setting.stored ? "stored" : "default";
 }
 
 }  // namespace
@@ -32,20 +28,19 @@ int RunSettings(const Args& args) {
   std::vector<Row> rows;
   std::string out = "{\"settings\": [";
   bool first = true;
-  for (const Setting& setting : orvanta::settings::AllSettings()) {
-    SettingView view = orvanta::settings::PeekSetting(setting);
-    std::string key = Utf8(orvanta::settings::SettingKeyPath(setting).GetString());
+  for (const SettingShown& setting : orvanta::admin::ShowSettings()) {
+    std::string key = ToUtf8(setting.key);
     if (json) {
-      out +=
-          std::string(first ? "\n  " : ",\n  ") + "{\"function\": " + JsonString(setting.function) +
-          ", \"value\": " + (view.has_value ? JsonString(Utf8(view.value.GetString())) : "null") +
-          ", \"source\": " + JsonString(Source(view)) + ", \"key\": " + JsonString(key) +
-          ", \"value_name\": " +
-          (setting.value != nullptr ? JsonString(Utf8(setting.value)) : "null") + "}";
+      out += std::string(first ? "\n  " : ",\n  ") +
+             "{\"function\": " + JsonString(setting.function) +
+             ", \"value\": " + (setting.value ? JsonString(ToUtf8(*setting.value)) : "null") +
+             ", \"source\": " + JsonString(Source(setting)) + ", \"key\": " + JsonString(key) +
+             ", \"value_name\": " +
+             (setting.value_name ? JsonString(ToUtf8(*setting.value_name)) : "null") + "}";
     } else {
-      rows.push_back({setting.function, view.has_value ? Utf8(view.value.GetString()) : "-",
-                      Source(view),
-                      key + (setting.value != nullptr ? " : " + Utf8(setting.value) : "")});
+      rows.push_back({setting.function, setting.value ? ToUtf8(*setting.value) : "-",
+                      Source(setting),
+                      key + (setting.value_name ? " : " + ToUtf8(*setting.value_name) : "")});
     }
     first = false;
   }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/text/utf8.h"
-#include "registry/process_strings.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/printable.h"
 #include "tools/orvreg/tool.h"
@@ -76,11 +75,7 @@ int RunToolWide(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   int code = kUsage;
   if (Utf8Words(argc, argv, &args)) {
-    // The tool holds the library's objects, where no DllMain runs: it attaches them itself.
-    orvanta::registry::OnLibraryLoad();
     code = RunTool(std::move(args));
-    std::fflush(nullptr);
-    orvanta::registry::OnLibraryUnload();
   }
   if (console) SetConsoleOutputCP(code_page);  // the console is the caller's too
   return code;

@@ -1,24 +1,29 @@
 // orvreg watch KEY [--recursive]: each change below KEY as it happens, until interrupted.
 //
-// The tool sleeps until the store may have changed (watch_wait.h), then reads the key again
-// through the registry calls and prints what differs from what it read before. Being told to stop
-// (SIGINT or SIGTERM; on Windows Ctrl+C) ends it with exit code 0.
+// The tool sleeps until the store may have changed (the library's ChangeWatch, admin/admin.h),
+// then reads the key again through the registry calls and prints what differs from what it read
+// before. Being told to stop (SIGINT or SIGTERM; on Windows Ctrl+C: watch_stop.h) ends it with
+// exit code 0.
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "admin/admin.h"
 #include "tools/orvreg/command.h"
 #include "tools/orvreg/import_plan.h"
 #include "tools/orvreg/import_report.h"
 #include "tools/orvreg/key_reader.h"
 #include "tools/orvreg/printable.h"
 #include "tools/orvreg/store_error.h"
-#include "tools/orvreg/watch_wait.h"
+#include "tools/orvreg/watch_stop.h"
 
 namespace orvreg {
 namespace {
+
+using orvanta::admin::ChangeWatch;
 
 constexpr const char* kName = "watch";
 
@@ -119,7 +124,9 @@ int RunWatch(const Args& args) {
   if (!KeyArgument(kName, args.positional[0], &top)) return kUsage;
   bool recursive = args.Has("--recursive");
   std::string why;
-  std::unique_ptr<ChangeWaiter> waiter = StartWaiting(top, &why);
+  std::optional<orvanta::admin::StopSignal> stop = WatchStop(&why);
+  std::unique_ptr<ChangeWatch> waiter =
+      stop ? ChangeWatch::Start(top.root, top.path, *stop, &why) : nullptr;
   if (waiter == nullptr) return Fail(kName, kFailed, why);
   Tree seen;
   if (LONG status = ReadTree(top, recursive, &seen); status && status != ERROR_FILE_NOT_FOUND) {
@@ -130,11 +137,11 @@ int RunWatch(const Args& args) {
   std::fprintf(stderr, "orvreg watch: watching %s\n", Shown(FullName(top)).c_str());
   while (true) {
     switch (waiter->Wait(&why)) {
-      case ChangeWaiter::Wake::kStop:
+      case ChangeWatch::Wake::kStop:
         return kOk;
-      case ChangeWaiter::Wake::kCannotWait:
+      case ChangeWatch::Wake::kCannotWait:
         return Fail(kName, kFailed, why);
-      case ChangeWaiter::Wake::kChanged:
+      case ChangeWatch::Wake::kChanged:
         break;
     }
     Tree current;

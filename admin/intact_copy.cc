@@ -1,11 +1,10 @@
-#include "tools/orvreg/check_copies.h"
+#include "admin/intact_copy.h"
 
 #include "platform/store/hive_files.h"
 
-namespace orvreg {
+namespace orvanta::admin {
 namespace {
 
-namespace store = orvanta::store;
 using std::to_string;
 
 bool Damaged(const store::HiveReport& report) { return !report.clean() && !report.incomplete; }
@@ -49,4 +48,4 @@ std::string IntactCopy(const store::HiveReport& live, const store::HiveReport& p
   return "";
 }
 
-}  // namespace orvreg
+}  // namespace orvanta::admin

@@ -1,8 +1,8 @@
-// What orvreg check says of the machine hive's two copies, the live data file and the copy
+// What a check of the machine hive says of its two copies, the live data file and the copy
 // published for the users who may not write it, when one is damaged and the other intact: which
 // one holds the hive, and how new it is, for the administrator who has to restore it.
-#ifndef ORVANTA_TOOLS_ORVREG_CHECK_COPIES_H_
-#define ORVANTA_TOOLS_ORVREG_CHECK_COPIES_H_
+#ifndef ORVANTA_ADMIN_INTACT_COPY_H_
+#define ORVANTA_ADMIN_INTACT_COPY_H_
 
 #include <cstdint>
 #include <optional>
@@ -10,16 +10,15 @@
 
 #include "platform/store/verify.h"
 
-namespace orvreg {
+namespace orvanta::admin {
 
 // The words for a hive whose live file and published copy were both checked, as `live` and
 // `published` (the copy current when it was read, `copy_file`); "" unless one of them is damaged
 // and the other clean. `last_published` is the transaction that the published page says its
 // copy holds.
-std::string IntactCopy(const orvanta::store::HiveReport& live,
-                       const orvanta::store::HiveReport& published, const std::string& copy_file,
-                       std::optional<std::uint64_t> last_published);
+std::string IntactCopy(const store::HiveReport& live, const store::HiveReport& published,
+                       const std::string& copy_file, std::optional<std::uint64_t> last_published);
 
-}  // namespace orvreg
+}  // namespace orvanta::admin
 
-#endif  // ORVANTA_TOOLS_ORVREG_CHECK_COPIES_H_
+#endif  // ORVANTA_ADMIN_INTACT_COPY_H_
