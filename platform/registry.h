@@ -20,8 +20,20 @@
 #ifndef ORVANTA_PLATFORM_REGISTRY_H_
 #define ORVANTA_PLATFORM_REGISTRY_H_
 
+#include <cstddef>
+
 #include "admin/export.h"
 #include "orvanta/platform.h"
+
+namespace orvanta::platform {
+
+// The limits of names, in UTF-16 units, held to on both platforms, so that what one refuses the
+// other refuses as well: a key name, a value name, and how deep a key may lie below its root.
+inline constexpr std::size_t kMaxKeyNameUnits = 255;
+inline constexpr std::size_t kMaxValueNameUnits = 16383;
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
+}  // namespace orvanta::platform
 
 #if !defined(_WIN32)
 

@@ -18,18 +18,13 @@
 #include <vector>
 
 #include "platform/key_reading.h"
+#include "platform/registry.h"
 #include "platform/registry_changes.h"
 #include "platform/text/utf8.h"
 #include "platform/value_reading.h"
 
 namespace orvanta::platform {
 namespace {
-
-// The limits of names as the store has them, so that a change that one platform refuses the other
-// refuses as well.
-constexpr std::size_t kMaxKeyName = 255;
-constexpr std::size_t kMaxValueName = 16383;
-constexpr std::size_t kMaxKeyDepth = 512;
 
 bool IsRoot(HKEY root) { return root == HKEY_LOCAL_MACHINE || root == HKEY_CURRENT_USER; }
 
@@ -41,7 +36,7 @@ LSTATUS CheckPath(std::wstring_view path) {
     std::size_t cut = path.find(L'\\', start);
     std::size_t length = (cut == std::wstring_view::npos ? path.size() : cut) - start;
     if (length == 0) return ERROR_BAD_PATHNAME;
-    if (length > kMaxKeyName || ++depth > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+    if (length > kMaxKeyNameUnits || ++depth > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     if (cut == std::wstring_view::npos) return ERROR_SUCCESS;
     start = cut + 1;
   }
@@ -51,7 +46,7 @@ LSTATUS CheckChange(const Change& change) {
   if (LSTATUS status = CheckPath(change.path)) return status;
   bool names_value =
       change.kind == Change::Kind::kSetValue || change.kind == Change::Kind::kDeleteValue;
-  if (names_value && change.name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
+  if (names_value && change.name.size() > kMaxValueNameUnits) return ERROR_INVALID_PARAMETER;
   if (change.kind == Change::Kind::kDeleteTree && (change.path.empty() || change.path == L"\\")) {
     return ERROR_ACCESS_DENIED;  // a root stays, as RegDeleteKeyW keeps it
   }
@@ -119,7 +114,7 @@ LSTATUS ListNames(HKEY key, Listed what, std::vector<std::wstring>* names) {
    private:
     std::vector<std::wstring>* names_;
   } collect(names);
-  return platform::ListNames(key, what, kMaxValueName, collect);
+  return platform::ListNames(key, what, kMaxValueNameUnits, collect);
 }
 
 LSTATUS ReadTree(HKEY root, const std::wstring& path, Tree* tree) {
@@ -222,7 +217,7 @@ LSTATUS StoredName(HKEY key, Listed what, std::wstring* name) {
    private:
     std::wstring* name_;
   } find(name);
-  if (LSTATUS status = platform::ListNames(key, what, kMaxValueName, find)) return status;
+  if (LSTATUS status = platform::ListNames(key, what, kMaxValueNameUnits, find)) return status;
   return find.found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 

@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "orvanta/platform.h"
+#include "platform/registry.h"
 #include "platform/store/errors.h"
 
 namespace orvanta::store {
 
-inline constexpr std::size_t kMaxKeyNameUnits = 255;
-inline constexpr std::size_t kMaxValueNameUnits = 16383;
-inline constexpr std::size_t kMaxKeyDepth = 512;
+using platform::kMaxKeyDepth;
+using platform::kMaxKeyNameUnits;
+using platform::kMaxValueNameUnits;
 
 // UTF-16 text converted from the API's wchar_t, kept inline when short so that the read path
 // allocates nothing.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/registry.h"
 #include "platform/text/fold.h"
 #include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
@@ -9,10 +10,9 @@
 namespace orvreg {
 namespace {
 
-// The store's limits, in UTF-16 units (platform/store/key_path.h).
-constexpr std::size_t kMaxKeyNameUnits = 255;
-constexpr std::size_t kMaxValueNameUnits = 16383;
-constexpr std::size_t kMaxKeyDepth = 512;
+using orvanta::platform::kMaxKeyDepth;
+using orvanta::platform::kMaxKeyNameUnits;
+using orvanta::platform::kMaxValueNameUnits;
 
 bool SameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
