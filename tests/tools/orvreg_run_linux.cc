@@ -58,11 +58,20 @@ ToolRun RunOrvreg(const std::string& store, const std::string& args, const std::
 std::string ToolCopyIn(const std::string& folder) {
   std::filesystem::path copy = std::filesystem::path(folder) / "orvreg";
   std::error_code error;
-  std::filesystem::copy_file(ORVREG_PATH, copy, std::filesystem::copy_options::overwrite_existing,
-                             error);
+  const auto replace = std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy_file(ORVREG_PATH, copy, replace, error);
   if (error) return std::string();
   std::filesystem::permissions(copy, std::filesystem::perms(0755), error);
-  return error ? std::string() : copy.string();
+  if (error) return std::string();
+#if defined(ORVANTA_LIBRARY_PATH)
+  // The tool links the library, which it finds beside itself (its build tree's run path).
+  std::filesystem::path library = std::filesystem::path(folder) / ORVANTA_LIBRARY_NAME;
+  std::filesystem::copy_file(ORVANTA_LIBRARY_PATH, library, replace, error);
+  if (error) return std::string();
+  std::filesystem::permissions(library, std::filesystem::perms(0755), error);
+  if (error) return std::string();
+#endif
+  return copy.string();
 }
 
 ToolRun OrvregTest::Orvreg(const std::string& args) { return RunOrvreg(store_folder(), args); }
