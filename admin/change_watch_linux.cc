@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "admin/admin.h"
-#include "platform/store/hive.h"
-#include "platform/store/hive_files.h"
-#include "platform/store/hive_location.h"
-#include "platform/store/published_page.h"
+#include "platform/store/engine/hive.h"
+#include "platform/store/files/hive_files.h"
+#include "platform/store/files/hive_location.h"
+#include "platform/store/published/published_page.h"
 
 namespace orvanta::admin {
 namespace {

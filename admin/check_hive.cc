@@ -7,11 +7,11 @@
 
 #include "admin/admin.h"
 #include "admin/intact_copy.h"
-#include "platform/store/hive_files.h"
-#include "platform/store/hive_location.h"
-#include "platform/store/published.h"
-#include "platform/store/published_page.h"
-#include "platform/store/verify.h"
+#include "platform/store/files/hive_files.h"
+#include "platform/store/files/hive_location.h"
+#include "platform/store/published/published.h"
+#include "platform/store/published/published_page.h"
+#include "platform/store/verify/verify.h"
 #include "platform/text/utf16.h"
 
 namespace orvanta::admin {

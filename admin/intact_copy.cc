@@ -1,6 +1,6 @@
 #include "admin/intact_copy.h"
 
-#include "platform/store/hive_files.h"
+#include "platform/store/files/hive_files.h"
 
 namespace orvanta::admin {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/store/verify.h"
+#include "platform/store/verify/verify.h"
 
 namespace orvanta::admin {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "admin/admin.h"
-#include "platform/store/hive_files.h"
-#include "platform/store/hive_location.h"
+#include "platform/store/files/hive_files.h"
+#include "platform/store/files/hive_location.h"
 
 namespace orvanta::admin {
 

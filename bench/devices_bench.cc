@@ -30,7 +30,7 @@
 #include "devices/version_filter.h"
 #include "orvanta/devices.h"
 #include "orvanta/regkey.h"
-#include "platform/store/records.h"
+#include "platform/store/records/records.h"
 
 namespace {
 

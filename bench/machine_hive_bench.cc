@@ -47,7 +47,7 @@
 #include "bench/support/bench_support.h"
 #include "devices/device_values.h"
 #include "platform/registry.h"
-#include "platform/store/batch.h"
+#include "platform/store/registry/batch.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/store/data_file.h"
-#include "platform/store/verify.h"
+#include "platform/store/layout/data_file.h"
+#include "platform/store/verify/verify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   orvanta::store::HiveReport report = orvanta::store::VerifyHiveImage(data, size);

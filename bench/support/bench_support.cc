@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "orvanta/platform.h"
-#include "platform/store/records.h"
+#include "platform/store/records/records.h"
 
 namespace orvanta::bench {
 namespace {

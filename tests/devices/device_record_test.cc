@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "orvanta/devices.h"
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "tests/devices/device_test.h"
 
 namespace orvanta::testing {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "orvanta/platform.h"
-#include "platform/store/checksum.h"
-#include "platform/store/data_file.h"
-#include "platform/store/records.h"
+#include "platform/store/layout/data_file.h"
+#include "platform/store/records/checksum.h"
+#include "platform/store/records/records.h"
 
 namespace orvanta::testing {
 namespace {

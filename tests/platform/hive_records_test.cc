@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/store/change_records.h"
-#include "platform/store/records.h"
-#include "platform/store/verify.h"
+#include "platform/store/records/change_records.h"
+#include "platform/store/records/records.h"
+#include "platform/store/verify/verify.h"
 #include "tests/platform/hive_image.h"
 
 namespace orvanta::testing {

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/store/change_records.h"
-#include "platform/store/data_file.h"
-#include "platform/store/hive_files.h"
-#include "platform/store/hive_location.h"
-#include "platform/store/records.h"
-#include "platform/store/verify.h"
+#include "platform/store/files/hive_files.h"
+#include "platform/store/files/hive_location.h"
+#include "platform/store/layout/data_file.h"
+#include "platform/store/records/change_records.h"
+#include "platform/store/records/records.h"
+#include "platform/store/verify/verify.h"
 #include "platform/text/utf16.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"

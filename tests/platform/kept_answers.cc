@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "platform/registry.h"
-#include "platform/store/change_records.h"
-#include "platform/store/records.h"
+#include "platform/store/records/change_records.h"
+#include "platform/store/records/records.h"
 #include "tests/support/child_process.h"
 #include "tests/support/store_helpers.h"
 

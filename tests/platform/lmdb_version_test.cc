@@ -1,6 +1,6 @@
 // The store's pin on the LMDB versions whose layout it reads itself (data_file.h), and the check of
 // the library the process loaded, made where every hive opening and orvreg check pass.
-#include "platform/store/lmdb_version.h"
+#include "platform/store/layout/lmdb_version.h"
 
 #include <gtest/gtest.h>
 #include <lmdb.h>
@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/registry_changes.h"
-#include "platform/store/data_file.h"
-#include "platform/store/hive_files.h"
-#include "platform/store/hive_location.h"
-#include "platform/store/verify.h"
+#include "platform/store/files/hive_files.h"
+#include "platform/store/files/hive_location.h"
+#include "platform/store/layout/data_file.h"
+#include "platform/store/verify/verify.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 

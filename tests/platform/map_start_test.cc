@@ -1,6 +1,6 @@
 // Finding where a published copy is mapped from one of its pages gives the address that the
 // process's own list of mappings gives.
-#include "platform/store/map_start.h"
+#include "platform/store/published/map_start.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/registry_changes.h"
-#include "platform/store/hive_files.h"
-#include "platform/store/hive_location.h"
-#include "platform/store/published.h"
-#include "platform/store/published_page.h"
+#include "platform/store/files/hive_files.h"
+#include "platform/store/files/hive_location.h"
+#include "platform/store/published/published.h"
+#include "platform/store/published/published_page.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/store/batch.h"
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
+#include "platform/store/registry/batch.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/registry_changes.h"
-#include "platform/store/hive.h"
-#include "platform/store/key_path.h"
-#include "platform/store/records.h"
+#include "platform/store/engine/hive.h"
+#include "platform/store/records/records.h"
+#include "platform/store/tx/key_path.h"
 #include "tests/support/child_process.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/store/key_path.h"
+#include "platform/store/tx/key_path.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 

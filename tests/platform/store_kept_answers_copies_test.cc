@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/store/hive.h"
-#include "platform/store/published_page.h"
-#include "tests/support/published_copies.h"
+#include "platform/store/engine/hive.h"
+#include "platform/store/published/published_page.h"
 #include "tests/platform/kept_answers.h"
 #include "tests/support/child_process.h"
+#include "tests/support/published_copies.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/store/change_records.h"
-#include "platform/store/hive.h"
+#include "platform/store/engine/hive.h"
+#include "platform/store/records/change_records.h"
 #include "tests/platform/kept_answers.h"
 #include "tests/support/temp_store.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/store/hive.h"
+#include "platform/store/engine/hive.h"
 #include "tests/support/child_process.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"

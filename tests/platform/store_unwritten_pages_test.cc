@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/store/verify.h"
+#include "platform/store/verify/verify.h"
 #include "tests/support/child_process.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"

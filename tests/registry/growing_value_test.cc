@@ -10,7 +10,7 @@
 
 #include "orvanta/regkey.h"
 #include "platform/registry.h"
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "tests/registry/key_test.h"
 #include "tests/support/commit_between.h"
 #include "tests/support/store_helpers.h"

@@ -12,7 +12,7 @@
 
 #include "orvanta/regkey.h"
 #include "platform/registry.h"
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"
 

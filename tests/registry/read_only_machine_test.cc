@@ -9,7 +9,7 @@
 
 #include "orvanta/regkey.h"
 #include "platform/registry.h"
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "tests/registry/key_test.h"
 #include "tests/support/child_process.h"
 #include "tests/support/store_helpers.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "tests/registry/key_test.h"
 #include "tests/support/store_helpers.h"
 

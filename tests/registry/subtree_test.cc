@@ -8,8 +8,8 @@
 
 #include "orvanta/regkey.h"
 #include "platform/registry.h"
-#include "platform/store/key_path.h"
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
+#include "platform/store/tx/key_path.h"
 #include "tests/registry/key_test.h"
 #include "tests/support/store_helpers.h"
 

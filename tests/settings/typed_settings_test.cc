@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "tests/settings/settings_test.h"
 
 namespace orvanta::testing {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 
 namespace orvanta::testing {
 

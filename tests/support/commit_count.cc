@@ -1,6 +1,6 @@
 #include "tests/support/commit_count.h"
 
-#include "platform/store/hive.h"
+#include "platform/store/engine/hive.h"
 
 namespace orvanta::testing {
 namespace {

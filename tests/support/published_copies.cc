@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/store/published_page.h"
+#include "platform/store/published/published_page.h"
 
 namespace orvanta::testing {
 

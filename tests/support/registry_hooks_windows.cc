@@ -11,7 +11,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "platform/testing/import_table_windows.h"
 
 namespace orvanta::store {

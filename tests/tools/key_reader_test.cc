@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "tests/support/commit_between.h"
 #include "tests/support/store_helpers.h"
 #include "tests/support/temp_store.h"

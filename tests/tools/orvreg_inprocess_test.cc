@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "tests/support/store_helpers.h"
 #include "tests/tools/orvreg_run.h"
 #include "tools/orvreg/command.h"

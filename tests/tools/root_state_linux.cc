@@ -1,4 +1,4 @@
-#include "platform/store/hive.h"
+#include "platform/store/engine/hive.h"
 #include "tests/tools/root_state.h"
 
 namespace orvanta::testing {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "orvanta/valkeys.h"
-#include "platform/store/testing.h"
+#include "platform/store/hooks/testing.h"
 #include "tests/valkeys/valkey_test.h"
 
 namespace orvanta::testing {
