@@ -34,11 +34,11 @@
 
 #include "orvanta/platform.h"
 #include "platform/store/contained/contained.h"
+#include "platform/store/engine/hive_state.h"
 #include "platform/store/engine/reader_pool.h"
 #include "platform/store/engine/recent_commits.h"
 #include "platform/store/files/hive_files.h"
 #include "platform/store/files/hive_location.h"
-#include "platform/store/kept/lookup_cache.h"
 #include "platform/store/published/published.h"
 #include "platform/store/published/published_page.h"
 #include "platform/store/published/publisher.h"

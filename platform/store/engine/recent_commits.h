@@ -14,8 +14,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/store/engine/hive_state.h"
 #include "platform/store/files/hive_location.h"
-#include "platform/store/kept/lookup_cache.h"
 #include "platform/store/tx/tx.h"
 
 namespace orvanta::store {

@@ -17,17 +17,12 @@
 #include <string_view>
 
 #include "orvanta/platform.h"
+#include "platform/store/engine/hive_state.h"
 #include "platform/store/files/hive_location.h"
 #include "platform/store/records/records.h"
 #include "platform/store/tx/name_list.h"
 
 namespace orvanta::store {
-
-// Which state of which hive an answer belongs to.
-struct HiveState {
-  std::uint64_t serial;   // the environment (a new one after a fork or a reopening)
-  std::uint64_t version;  // its last committed transaction
-};
 
 // A key id found from `start` by `path`, or the status that said there is none.
 bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
