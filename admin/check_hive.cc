@@ -1,5 +1,5 @@
 // A hive's check: its live data file and, for the machine hive, the published copy current when
-// it is read, each verified byte by byte (platform/store/verify.h).
+// it is read, each verified byte by byte (platform/store/verify/verify.h).
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 // Hive data files made by hand, for records that the store itself never writes: two meta pages and
 // one leaf page holding the records (a main tree of depth 1), in LMDB's layout as
-// platform/store/data_file.h describes it.
+// platform/store/layout/data_file.h describes it.
 #ifndef ORVANTA_TESTS_PLATFORM_HIVE_IMAGE_H_
 #define ORVANTA_TESTS_PLATFORM_HIVE_IMAGE_H_
 

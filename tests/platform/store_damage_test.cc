@@ -1,7 +1,7 @@
 // Damaged hive files: every call gives an error or the right data, never wrong data, and no call
 // ends in a signal or fails to return. LMDB keeps no checksums; the store checks the file against
 // its meta pages before mapping it, every record against its checksum and the file's length, and
-// contains what LMDB itself does on a damaged page (platform/store/contained.h).
+// contains what LMDB itself does on a damaged page (platform/store/contained/contained.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lmdb.h>

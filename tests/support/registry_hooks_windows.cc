@@ -1,4 +1,4 @@
-// The registry seam's test hooks (platform/store/testing.h) on Windows. There the seam is
+// The registry seam's test hooks (platform/store/hooks/testing.h) on Windows. There the seam is
 // advapi32 itself, which the library's code calls through the program's import table; at start-up
 // the test program puts its own functions into the table's entries for the nine operations, and
 // for RegDeleteTreeW, which the seam's changes use to delete a tree. They take an armed fault first
