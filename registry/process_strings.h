@@ -22,7 +22,7 @@ std::wstring& TopRegistryKey();
 std::wstring RootBasedPath(const wchar_t* path);
 
 // What the library's entry point does when a process loads it (before any caller can reach it)
-// and when it is unloaded: platform/entry calls these.
+// and when it is unloaded: entry/ calls these.
 void OnLibraryLoad();
 void OnLibraryUnload();
 
