@@ -50,6 +50,10 @@ void BeforeCall(Operation operation, int nth, std::function<void()> action);
 // The map size of hives opened from now on (normally 1 GiB); a small one makes a full hive.
 void SetMapSize(std::size_t bytes);
 
+// Turns this process's kept answers on or off (answer_keeping.h), whatever ORVANTA_KEEP_ANSWERS
+// says.
+void KeepAnswers(bool keep);
+
 }  // namespace testing
 
 // The fault armed for `operation`, or ERROR_SUCCESS; consumes one armed failure. Every operation

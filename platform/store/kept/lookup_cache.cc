@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/store/engine/recent_commits.h"
+#include "platform/store/kept/answer_keeping.h"
 
 namespace orvanta::store {
 namespace {
@@ -84,6 +85,7 @@ std::size_t Slot(std::uint64_t owner, std::wstring_view name) {
 
 bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
                     LONG* status, std::uint64_t* id) {
+  if (!AnswersKept()) return false;
   PathEntry& entry = t_caches.paths[static_cast<int>(root)][Slot(start, path)];
   Question& q = entry.question;
   if (!q.Asks(start, path)) return false;
@@ -100,6 +102,7 @@ bool FindCachedPath(Root root, HiveState state, std::uint64_t start, std::wstrin
 
 bool FindEarlierPath(Root root, HiveState state, std::uint64_t start, std::wstring_view path,
                      std::uint64_t* id) {
+  if (!AnswersKept()) return false;
   const PathEntry& entry = t_caches.paths[static_cast<int>(root)][Slot(start, path)];
   const Question& q = entry.question;
   if (!q.used || q.state.serial != state.serial || entry.status != ERROR_SUCCESS ||
@@ -120,6 +123,7 @@ void RememberPath(Root root, HiveState state, std::uint64_t start, std::wstring_
 
 bool FindCachedValue(Root root, HiveState state, std::uint64_t key, std::wstring_view name,
                      CachedValue* value) {
+  if (!AnswersKept()) return false;
   ValueEntry& entry = t_caches.values[static_cast<int>(root)][Slot(key, name)];
   if (!entry.question.Asks(key, name) ||
       !CarryForward(root, &entry.question.state, state, key, Learn::kNot)) {
@@ -130,6 +134,7 @@ bool FindCachedValue(Root root, HiveState state, std::uint64_t key, std::wstring
 }
 
 bool FindEarlierValue(Root root, HiveState state, std::uint64_t key, std::wstring* name) {
+  if (!AnswersKept()) return false;
   const LastValue& last = t_caches.last_values[static_cast<int>(root)][Slot(key, {})];
   if (last.key != key || last.slot == kEntries) return false;
   const Question& q = t_caches.values[static_cast<int>(root)][last.slot].question;
@@ -155,6 +160,7 @@ void RememberValue(Root root, HiveState state, std::uint64_t key, std::wstring_v
 
 std::shared_ptr<NameList> FindCachedListing(Root root, HiveState state, std::uint64_t key,
                                             Table table) {
+  if (!AnswersKept()) return nullptr;
   for (ListingEntry& entry : t_caches.listings) {
     if (entry.names != nullptr && entry.root == root && entry.key == key && entry.table == table &&
         CarryForward(root, &entry.state, state, key, Learn::kIfNeeded)) {

@@ -6,7 +6,8 @@
 // hive's version (the id of its last committed transaction) that it was read in, and is used in a
 // later one only when no commit in between changed the records of the key it is about
 // (recent_commits.h), so it answers exactly as a lookup would. Paths and names are matched as the
-// caller spelt them; another spelling is a miss that looks the store up.
+// caller spelt them; another spelling is a miss that looks the store up. Every lookup misses while
+// kept answers are switched off (answer_keeping.h).
 #ifndef ORVANTA_PLATFORM_STORE_KEPT_LOOKUP_CACHE_H_
 #define ORVANTA_PLATFORM_STORE_KEPT_LOOKUP_CACHE_H_
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/store/engine/recent_commits.h"
+#include "platform/store/kept/answer_keeping.h"
 #include "platform/text/fold.h"
 
 namespace orvanta::store {
@@ -27,6 +28,7 @@ struct ThreadAhead {
 thread_local ThreadAhead t_ahead;
 
 const AheadEntry* EntryOf(Root root, HiveState state, std::uint64_t key) {
+  if (!AnswersKept()) return nullptr;
   for (AheadEntry& entry : t_ahead.entries) {
     if (entry.used && entry.root == root && entry.key == key &&
         CarryForward(root, &entry.state, state, key, Learn::kIfNeeded)) {

@@ -1,6 +1,7 @@
 // The values of a few keys, read ahead whole (ReadValuesAhead), kept per thread for as long as the
 // hive stays unchanged. A key's values read ahead answer every read of a value of that key in the
-// same state, a name that is not among them included.
+// same state, a name that is not among them included; none does while kept answers are switched
+// off (answer_keeping.h).
 #ifndef ORVANTA_PLATFORM_STORE_KEPT_VALUES_AHEAD_H_
 #define ORVANTA_PLATFORM_STORE_KEPT_VALUES_AHEAD_H_
 

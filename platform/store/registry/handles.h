@@ -25,6 +25,7 @@ namespace orvanta::store {
 // names by index costs O(n); valid while the hive's state stays the one they were read in. That
 // takes the environment as well as the version: a handle inherited through fork by a child that
 // reads another environment (the published copies, once it dropped root) may meet the same number.
+// While kept answers are switched off (answer_keeping.h), each call reads the names afresh.
 struct Listing {
   bool started = false;
   std::uint64_t serial = 0;

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/store/engine/hive.h"
 #include "platform/store/hooks/testing.h"
+#include "platform/store/kept/answer_keeping.h"
 #include "platform/store/kept/values_ahead.h"
 #include "platform/store/registry/handles.h"
 #include "platform/store/registry/registry_calls.h"
@@ -42,8 +43,10 @@ LONG WithListing(KeyHandle& handle, Table table, std::size_t needed, Use&& use) 
   std::lock_guard<std::mutex> lock(handle.mutex);
   Listing& listing = handle.ListingOf(table);
   orvanta::store::HiveState state = hive.State();
+  // Without kept answers (answer_keeping.h) the names read by an earlier call count for nothing.
+  const bool kept = orvanta::store::AnswersKept();
   bool current =
-      listing.started && listing.serial == state.serial && listing.version == state.version;
+      kept && listing.started && listing.serial == state.serial && listing.version == state.version;
   if (!current && state.serial != 0) {
     // The same key listed a moment ago, through this handle or another: the names are shared.
     if (auto names = orvanta::store::FindCachedListing(handle.root, state, handle.id, table)) {
@@ -58,7 +61,7 @@ LONG WithListing(KeyHandle& handle, Table table, std::size_t needed, Use&& use) 
   }
   if (!current || (needed > listing.names->size() && !listing.cursor.complete)) {
     LONG status = hive.Read([&](Tx& tx) {
-      if (!listing.started || listing.serial != state.serial ||
+      if (!kept || !listing.started || listing.serial != state.serial ||
           listing.version != tx.SnapshotId()) {
         listing = Listing{};
         listing.started = true;
