@@ -297,6 +297,42 @@ TEST_F(PublishedCopiesTest, ReadersUnderAStreamOfPublicationsNeverSeeHalfASet) {
   close(done[0]);
 }
 
+// A hive that holds commits but whose first publication never completed (its writer died in it,
+// or its disk was full) is no empty hive to the users who may not write it: they are told that
+// nothing is published yet, and see the hive once a writer publishes it.
+TEST_F(PublishedCopiesTest, AHiveNeverPublishedIsRefusedNotEmpty) {
+  struct Case {
+    const char* what;
+    std::uint64_t sequence;  // as the first publication left the page
+  } const cases[] = {{"its page made, nothing begun", 0}, {"its writer killed in it", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RootWritesSet(1), 0);
+    ASSERT_TRUE(WritePublishedSequence(machine_folder(), c.sequence));
+    EXPECT_EQ(RunInChild([] {
+                if (!DropRoot()) return 100;
+                std::wstring text;
+                LONG status = ReadText(HKEY_LOCAL_MACHINE, kKey, L"A", &text);
+                return status == ERROR_ACCESS_DENIED ? 0 : 1;
+              }),
+              0);
+    // Any opening by a writer publishes it.
+    ASSERT_EQ(RunInChild([] {
+                std::wstring text;
+                return ReadText(HKEY_LOCAL_MACHINE, kKey, L"A", &text) == ERROR_SUCCESS ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(RunInChild([] {
+                if (!DropRoot()) return 100;
+                HKEY key = nullptr;
+                if (OpenKey(HKEY_LOCAL_MACHINE, kKey, &key) != ERROR_SUCCESS) return 1;
+                std::uint64_t n = 0;
+                return ReadSet(key, &n) == kWhole && n == 1 ? 0 : 2;
+              }),
+              0);
+  }
+}
+
 // An earlier version published snapshot.mdb and its generation, which its readers map. The first
 // writer of this version removes them and raises that generation, so that such a reader notices
 // and fails rather than go on with a copy that nobody updates; this version's readers read on.

@@ -221,17 +221,7 @@ LONG Hive::OpenPublished(std::unique_ptr<HiveFolder> folder) {
   auto page = std::make_unique<PublishedPage>();
   std::string problem;
   LONG status = page->Open(*folder, false, &problem);
-  if (status == ERROR_FILE_NOT_FOUND) {
-    // No hive, or one that its first writer is still making (its data file not laid out yet).
-    struct stat data;
-    if (fstatat(folder->fd(), kDataFile, &data, AT_SYMLINK_NOFOLLOW) != 0 || data.st_size == 0) {
-      return ERROR_FILE_NOT_FOUND;
-    }
-    return Fail(folder->path() +
-                    ": no copy of the hive published for its readers yet; any orvreg command "
-                    "run once by a user who may write the hive publishes it",
-                ERROR_ACCESS_DENIED);
-  }
+  if (status == ERROR_FILE_NOT_FOUND) return NothingPublished(*folder);
   if (status != ERROR_SUCCESS) return Fail(std::move(problem), status);
   folder_ = std::move(folder);
   page_ = std::move(page);
@@ -240,6 +230,23 @@ LONG Hive::OpenPublished(std::unique_ptr<HiveFolder> folder) {
   problem_.clear();
   open_.store(true, std::memory_order_release);
   return ERROR_SUCCESS;
+}
+
+LONG Hive::NothingPublished(const HiveFolder& folder) {
+  // No hive, or one that its first writer has not laid out or committed to yet: as empty as it
+  // reads. A hive that holds commits (more than the two meta pages that LMDB lays a file out with)
+  // but whose first publication never completed (its writer died, its disk was full) is no empty
+  // hive to its readers: they are told so.
+  struct stat data;
+  long page = sysconf(_SC_PAGESIZE);
+  if (fstatat(folder.fd(), kDataFile, &data, AT_SYMLINK_NOFOLLOW) != 0 || page <= 0 ||
+      data.st_size <= 2 * page) {
+    return ERROR_FILE_NOT_FOUND;
+  }
+  return Fail(folder.path() +
+                  ": no copy of the hive published for its readers yet; any orvreg command run "
+                  "once by a user who may write the hive publishes it",
+              ERROR_ACCESS_DENIED);
 }
 
 LONG Hive::CheckWritable() {
@@ -374,7 +381,10 @@ LONG Hive::AcquirePublishedRead(ReadLease* lease) {
   for (;;) {
     const std::uint64_t sequence = page_->Sequence();
     const std::uint64_t publication = PublicationOf(sequence);
-    if (publication == 0) return ERROR_FILE_NOT_FOUND;  // laid out, not yet published
+    if (publication == 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return NothingPublished(*folder_);
+    }
     lease->published = true;
     lease->begun = sequence;
     lease->copy = CopyOf(publication);

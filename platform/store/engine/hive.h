@@ -133,6 +133,8 @@ class Hive {
   LONG EnsureOpen(bool create);
   LONG OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool create);
   LONG OpenPublished(std::unique_ptr<HiveFolder> folder);
+  // What a reader of the published copies is told while nothing is published (mutex_ held).
+  LONG NothingPublished(const HiveFolder& folder);
   LONG Fail(std::string problem, LONG status);
   LONG Damaged();  // ERROR_BADDB, with the problem text of a damaged hive
   // ERROR_ACCESS_DENIED for a write by a process that may only read the open hive, with why.

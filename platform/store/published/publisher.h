@@ -38,11 +38,12 @@ class Publisher {
   // Maps the page for writing (making it when missing) and retires an earlier version's copy.
   LONG Open(const HiveFolder& folder, std::string* problem);
 
-  // Whether the current copy holds the live environment's transaction `txnid`, and no writer died
-  // in a publication: one that died after it recorded the transaction of the copy it completed,
-  // but before it made that copy current, left readers the copy before.
+  // Whether a copy is current, holds the live environment's transaction `txnid`, and no writer
+  // died in a publication: one that died after it recorded the transaction of the copy it
+  // completed, but before it made that copy current, left readers the copy before.
   bool UpToDate(std::uint64_t txnid) const {
-    return page_.PublishedTxnid() == txnid && page_.Sequence() % 2 == 0;
+    std::uint64_t sequence = page_.Sequence();
+    return PublicationOf(sequence) != 0 && sequence % 2 == 0 && page_.PublishedTxnid() == txnid;
   }
 
   // Publishes the committed state of `env`, whose data file is open as `data_fd`. The caller holds
