@@ -35,12 +35,11 @@
 #include "orvanta/platform.h"
 #include "platform/store/contained/contained.h"
 #include "platform/store/engine/hive_state.h"
-#include "platform/store/engine/reader_pool.h"
+#include "platform/store/engine/live_state.h"
+#include "platform/store/engine/read_source.h"
 #include "platform/store/engine/recent_commits.h"
 #include "platform/store/files/hive_files.h"
 #include "platform/store/files/hive_location.h"
-#include "platform/store/published/published.h"
-#include "platform/store/published/published_page.h"
 #include "platform/store/published/publisher.h"
 #include "platform/store/tx/tx.h"
 
@@ -86,18 +85,6 @@ class Hive {
   // How this process reads the hive.
   enum class Mode { kLive, kPublished };
 
-  struct ReadLease {
-    enum class Source { kOwn, kPool, kThread };  // where `txn` goes back to
-    MDB_txn* txn = nullptr;
-    Source source = Source::kOwn;
-    MDB_dbi db = 0;
-    TxContext context;
-    bool published = false;  // reads a published copy: the one current at sequence `begun`
-    std::uint64_t begun = 0;
-    int copy = 0;
-    std::shared_ptr<PublishedCopy> pin;  // the copy that a transaction of its own reads
-  };
-
   // A write transaction with the locks it holds; ends whatever has not been committed.
   struct WriteLease {
     std::unique_lock<std::mutex> writing;
@@ -112,18 +99,6 @@ class Hive {
   ~Hive() = delete;  // hives live as long as the process (and are abandoned after fork)
 
   LONG AcquireRead(ReadLease* lease);
-  LONG AcquireLiveRead(ReadLease* lease);
-  LONG AcquirePublishedRead(ReadLease* lease);
-  void ReleaseRead(ReadLease* lease);
-  LONG CheckLiveState(MDB_txn* txn, bool writing, TxContext* context);
-  LONG BeginOnCopy(std::uint64_t publication, int copy, ReadLease* lease, bool* rewritten);
-  LONG CurrentCopy(int copy, std::uint64_t sequence, std::shared_ptr<PublishedCopy>* current,
-                   bool* rewritten);
-  // Whether what `lease` read is what the hive held: always, but for a published copy that a
-  // writer started to rewrite meanwhile, which may have handed out anything.
-  bool ReadStayedWhole(const ReadLease& lease) const {
-    return !lease.published || StayedWhole(lease.begun, page_->SequenceAfterReads());
-  }
   LONG BeginWrite(WriteLease* lease);
   LONG Commit(WriteLease* lease);
   LONG PublishForReaders();
@@ -133,8 +108,6 @@ class Hive {
   LONG EnsureOpen(bool create);
   LONG OpenLive(std::unique_ptr<HiveFolder> folder, bool writable, bool create);
   LONG OpenPublished(std::unique_ptr<HiveFolder> folder);
-  // What a reader of the published copies is told while nothing is published (mutex_ held).
-  LONG NothingPublished(const HiveFolder& folder);
   LONG Fail(std::string problem, LONG status);
   LONG Damaged();  // ERROR_BADDB, with the problem text of a damaged hive
   // ERROR_ACCESS_DENIED for a write by a process that may only read the open hive, with why.
@@ -151,7 +124,6 @@ class Hive {
 
   // The live environment.
   MDB_env* env_ = nullptr;
-  std::unique_ptr<ReaderPool> readers_;
   MDB_dbi db_ = 0;
   bool writable_ = false;
   int data_fd_ = -1;     // the data file
@@ -159,18 +131,10 @@ class Hive {
   FileId data_id_;     // the files the environment has open: a file put in place of any later
   FileId lock_id_;     // is another hive, which this environment must not write as its own
   FileId writers_id_;
-  std::atomic<std::uint32_t> format_{0};
-  std::atomic<std::uint64_t> format_txnid_{0};  // the transaction that format_ was read in
-  std::uint64_t page_size_ = 0;
-  const char* map_begin_ = nullptr;
-  const char* map_end_ = nullptr;
-  std::atomic<std::uint64_t> checked_txnid_{0};  // the data file was long enough for it
-  std::atomic<std::uint64_t> checked_bytes_{0};
+  std::unique_ptr<LiveState> live_;  // what its reads and writes share
 
-  // The readers' side of the published copies: the page, and each copy as opened last (guarded
-  // by mutex_).
-  std::unique_ptr<PublishedPage> page_;
-  std::shared_ptr<PublishedCopy> copies_[2];
+  // Where reads come from: the live environment or the published copies, chosen at opening.
+  std::unique_ptr<ReadSource> reads_;
 
   // What the change records told of the recent commits. Its lock is held while they are read: the
   // other threads asking meanwhile want the same records.
@@ -182,7 +146,7 @@ class Hive {
   std::string problem_;
 
   friend struct HiveRegistry;
-  friend struct ThreadReaders;
+  friend std::uint64_t SerialInUse(Root root);
 };
 
 // Both run `body` so that an exception from it (memory running out) still ends the transaction:
@@ -200,17 +164,21 @@ LONG Hive::Read(Body&& body) {
       return body(empty);
     }
     if (status == ERROR_SUCCESS) {
-      struct Release {
-        Hive* hive;
+      struct End {
+        ReadSource* reads;
         ReadLease* lease;
-        ~Release() { hive->ReleaseRead(lease); }
-      } release{this, &lease};
+        bool ended = false;
+        ~End() {
+          if (!ended) reads->End(lease);
+        }
+      } end{reads_.get(), &lease};
       Tx tx(lease.txn, lease.db, Direction::kRead, lease.context);
       status = body(tx);
+      end.ended = true;
       // Read again, from the copy now current; what this read found counts for nothing. The body
       // keeps nothing that a later call could take for an answer of the state now current: it
       // names what it keeps by the publication it read, which no later call reads again.
-      if (!ReadStayedWhole(lease)) continue;
+      if (!end.reads->End(&lease)) continue;
     }
     return watch.damaged() ? Damaged() : status;
   }
