@@ -35,18 +35,6 @@ TreeRecord LoadTree(const unsigned char* p) {
                     Load<std::uint64_t>(p + 40)};
 }
 
-bool ReadAll(int fd, unsigned char* out, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = pread(fd, out, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
 // The highest key of the free-page tree of `meta` in the file open as `fd`, read down the last node
 // of each page into `page` (a page's room); none when the tree is empty. False when a page on the
 // way is not one that the tree can hold (`meta`'s file length already checked).
@@ -81,6 +69,18 @@ bool NewestFreed(int fd, const MetaPage& meta, unsigned char* page,
 }
 
 }  // namespace
+
+bool ReadAll(int fd, unsigned char* out, std::size_t size, off_t offset) {
+  while (size > 0) {
+    ssize_t n = pread(fd, out, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
 
 bool ParseMetaPage(const unsigned char* page, std::size_t size, MetaPage* meta) {
   if (size < kMetaBytes) return false;

@@ -38,6 +38,7 @@
 #define ORVANTA_PLATFORM_STORE_LAYOUT_DATA_FILE_H_
 
 #include <lmdb.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -152,6 +153,9 @@ bool PageBoundsValid(const PageHeader& header, std::size_t page_size);
 // inline data (or overflow page number) does not lie wholly between `upper` and the page's end.
 bool ReadPageNode(const unsigned char* page, std::size_t page_size, const PageHeader& header,
                   std::size_t index, bool branch, PageNode* node);
+
+// Reads `size` bytes at `offset` of the file open as `fd` with pread, all of them or false.
+bool ReadAll(int fd, unsigned char* out, std::size_t size, off_t offset);
 
 // The page number stored in a kNodeBigData leaf node.
 std::uint64_t OverflowPageOf(const unsigned char* page, const PageNode& node);

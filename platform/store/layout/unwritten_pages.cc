@@ -1,8 +1,5 @@
 #include "platform/store/layout/unwritten_pages.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -11,18 +8,6 @@ namespace {
 
 // More pages past the end than any commit lets go of: a file cut short, not pages unwritten.
 constexpr std::uint64_t kMostUnwritten = std::uint64_t{1} << 20;
-
-bool ReadAt(int fd, unsigned char* out, std::size_t size, std::uint64_t offset) {
-  while (size > 0) {
-    ssize_t n = pread(fd, out, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
 
 std::uint64_t LoadU64(const unsigned char* p) {
   std::uint64_t v;
@@ -56,7 +41,7 @@ class FreeListWalk {
   bool Visit(std::uint64_t number, std::vector<std::uint64_t>* pending) {
     const std::size_t size = meta_.page_size;
     if (number < kMetaPages || number >= file_pages_ ||
-        !ReadAt(fd_, page_.data(), size, number * size)) {
+        !ReadAll(fd_, page_.data(), size, static_cast<off_t>(number * size))) {
       return false;
     }
     PageHeader header = ReadPageHeader(page_.data());
@@ -86,7 +71,8 @@ class FreeListWalk {
     std::uint64_t pages = OverflowPagesFor(bytes, meta_.page_size);
     if (first < kMetaPages || first >= file_pages_ || pages > file_pages_ - first) return false;
     std::vector<unsigned char> list(bytes);
-    if (!ReadAt(fd_, list.data(), bytes, first * meta_.page_size + kPageHeaderBytes)) return false;
+    const auto at = static_cast<off_t>(first * meta_.page_size + kPageHeaderBytes);
+    if (!ReadAll(fd_, list.data(), bytes, at)) return false;
     Mark(list.data(), bytes);
     return true;
   }
